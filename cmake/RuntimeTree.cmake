@@ -1,0 +1,32 @@
+# The runtime tree of the build: bin/ holds the maker-library stand-ins, lib/ the adapter,
+# etc/ the default inventory, applets/ the sample applet files. The adapter finds the tree's
+# root from its own path, as it would in a real installation.
+set(QT_RUNTIME_DIR "${CMAKE_BINARY_DIR}/runtime")
+set(QT_RUNTIME_BIN_DIR "${QT_RUNTIME_DIR}/bin")
+set(QT_RUNTIME_LIB_DIR "${QT_RUNTIME_DIR}/lib")
+set(QT_RUNTIME_ETC_DIR "${QT_RUNTIME_DIR}/etc")
+set(QT_RUNTIME_APPLETS_DIR "${QT_RUNTIME_DIR}/applets")
+# Test programs sit below bin/, so that the root search of the code they link finds this tree
+# whatever directories lie above the build directory.
+set(QT_TEST_BIN_DIR "${QT_RUNTIME_BIN_DIR}/tests")
+file(MAKE_DIRECTORY ${QT_RUNTIME_BIN_DIR} ${QT_RUNTIME_LIB_DIR} ${QT_RUNTIME_ETC_DIR} ${QT_RUNTIME_APPLETS_DIR} ${QT_TEST_BIN_DIR})
+
+# Places a maker-library stand-in (a shared library) into bin/.
+function(qt_runtime_library target)
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY "${QT_RUNTIME_BIN_DIR}"
+    RUNTIME_OUTPUT_DIRECTORY "${QT_RUNTIME_BIN_DIR}")
+  if(WIN32)
+    # Windows names the stand-ins without the "lib" prefix (framekit5.dll, trace-hub.dll).
+    set_target_properties(${target} PROPERTIES PREFIX "")
+  endif()
+endfunction()
+
+# A GoogleTest program in the runtime tree, each test in a process of its own.
+function(qt_add_test target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} GTest::gmock GTest::gtest_main)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${QT_TEST_BIN_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()

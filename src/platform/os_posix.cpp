@@ -1,0 +1,152 @@
+// POSIX backend of the operating-system layer (Linux).
+#include "platform/os.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <mutex>
+#include <strings.h>
+#include <unistd.h>
+
+namespace quor::templates::platform::os {
+
+const char kPathSeparator = '/';
+const char kRuntimeLibraryPathFormat[] = "%s/bin/lib%s.so";
+
+namespace {
+// dlopen reports failures as text only; this code stands for "see the saved text".
+constexpr std::uint32_t kLoadFailed = 1;
+thread_local std::string lastLoadErrorText;
+
+struct EventState {
+    std::mutex mutex;
+    std::condition_variable signalled;
+    bool isSet;
+};
+} // namespace
+
+ModuleHandle loadLibrary(const char* path, std::uint32_t& errorCode)
+{
+    ModuleHandle module = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (module != nullptr) {
+        errorCode = 0;
+        return module;
+    }
+    const char* reason = ::dlerror();
+    lastLoadErrorText = reason != nullptr ? std::string(reason) + "\n" : std::string();
+    errorCode = kLoadFailed;
+    return nullptr;
+}
+
+void* findSymbol(ModuleHandle module, const char* name) { return ::dlsym(module, name); }
+
+bool freeLibrary(ModuleHandle module) { return ::dlclose(module) == 0; }
+
+std::string errorText(std::uint32_t errorCode)
+{
+    return errorCode == kLoadFailed ? lastLoadErrorText : std::string();
+}
+
+bool ownModulePath(char* buffer, std::size_t size)
+{
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<const void*>(&ownModulePath), &info) == 0 || info.dli_fname == nullptr)
+        return false;
+    char* absolute = ::realpath(info.dli_fname, nullptr);
+    if (absolute == nullptr)
+        return false;
+    const std::size_t length = std::strlen(absolute);
+    const bool fits = length < size;
+    if (fits)
+        std::memcpy(buffer, absolute, length + 1);
+    std::free(absolute);
+    return fits;
+}
+
+const char* getEnvironment(const char* name) { return std::getenv(name); }
+
+std::size_t getEnvironmentVariable(const char* name, char* buffer, std::size_t size)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr)
+        return 0;
+    const std::size_t length = std::strlen(value);
+    if (length >= size)
+        return length + 1;
+    std::memcpy(buffer, value, length + 1);
+    return length;
+}
+
+int compareIgnoringCase(const char* left, const char* right) { return ::strcasecmp(left, right); }
+
+std::uint32_t currentThreadId() { return static_cast<std::uint32_t>(::gettid()); }
+
+void cpuPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+std::uint32_t interlockedCompareExchange(std::uint32_t* target, std::uint32_t exchange, std::uint32_t comparand)
+{
+    std::atomic_ref<std::uint32_t>(*target).compare_exchange_strong(comparand, exchange, std::memory_order_acq_rel);
+    return comparand;
+}
+
+std::uint32_t interlockedExchange(std::uint32_t* target, std::uint32_t value)
+{
+    return std::atomic_ref<std::uint32_t>(*target).exchange(value, std::memory_order_acq_rel);
+}
+
+std::uint32_t atomicLoad(const std::uint32_t* source)
+{
+    return std::atomic_ref<std::uint32_t>(*const_cast<std::uint32_t*>(source)).load(std::memory_order_acquire);
+}
+
+void atomicStore(std::uint32_t* target, std::uint32_t value)
+{
+    std::atomic_ref<std::uint32_t>(*target).store(value, std::memory_order_release);
+}
+
+Event::Event(bool signalled) : native_(new EventState{{}, {}, signalled}) {}
+
+Event::~Event() { delete static_cast<EventState*>(native_); }
+
+void Event::set()
+{
+    auto* state = static_cast<EventState*>(native_);
+    {
+        std::lock_guard lock(state->mutex);
+        state->isSet = true;
+    }
+    state->signalled.notify_all();
+}
+
+void Event::reset()
+{
+    auto* state = static_cast<EventState*>(native_);
+    std::lock_guard lock(state->mutex);
+    state->isSet = false;
+}
+
+void Event::wait()
+{
+    auto* state = static_cast<EventState*>(native_);
+    std::unique_lock lock(state->mutex);
+    state->signalled.wait(lock, [state] { return state->isSet; });
+}
+
+CriticalSection::CriticalSection() : native_(new std::mutex) {}
+CriticalSection::~CriticalSection() { delete static_cast<std::mutex*>(native_); }
+void CriticalSection::enter() { static_cast<std::mutex*>(native_)->lock(); }
+void CriticalSection::leave() { static_cast<std::mutex*>(native_)->unlock(); }
+
+NativeRecursiveMutex::NativeRecursiveMutex() : native_(new std::recursive_mutex) {}
+NativeRecursiveMutex::~NativeRecursiveMutex() { delete static_cast<std::recursive_mutex*>(native_); }
+void NativeRecursiveMutex::lock() { static_cast<std::recursive_mutex*>(native_)->lock(); }
+void NativeRecursiveMutex::unlock() { static_cast<std::recursive_mutex*>(native_)->unlock(); }
+
+} // namespace quor::templates::platform::os

@@ -1,0 +1,163 @@
+// Runs inside the runtime tree, bound to the trace-hub stand-in.
+#include "logging/LogSite.h"
+#include "platform/LibraryInitController.h"
+#include "platform/RuntimeRoot.h"
+#include "support/Environment.h"
+#include "trace-hub/trace_hub.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace quor::tools::logging;
+using test_support::ScopedEnvironment;
+
+namespace {
+
+// The facade's trace-hub, reached the way the facade reaches it, for its control functions.
+class TraceHubControl {
+public:
+    TraceHubControl() : library_(openRuntimeLibrary("trace-hub", nullptr)) {}
+
+    void setLevel(const char* name, std::uint32_t threshold)
+    {
+        function<decltype(&trace_hub_sim_set_level)>("trace_hub_sim_set_level")(name, threshold);
+    }
+    void detach() { function<decltype(&trace_hub_sim_detach)>("trace_hub_sim_detach")(); }
+
+private:
+    template <typename Function>
+    Function function(const char* name)
+    {
+        auto address = reinterpret_cast<Function>(getLibrarySymbol(library_->handle(), name));
+        EXPECT_NE(address, nullptr) << name;
+        return address;
+    }
+
+    std::unique_ptr<SharedLibrary> library_;
+};
+
+// Each test writes the log into a file of its own and runs within one controller use.
+class LoggingWithTraceHub : public ::testing::Test {
+protected:
+    LoggingWithTraceHub()
+        : logFile_(testing::TempDir() + "trace-hub-" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name() + ".log"),
+          fileVariable_("TRACE_HUB_FILE", logFile_)
+    {
+        std::remove(logFile_.c_str());
+        LibraryInitController::init();
+    }
+    ~LoggingWithTraceHub() override { LibraryInitController::deinit(); }
+
+    std::string logText() const
+    {
+        std::ifstream file(logFile_);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    Logger& logger(const char* name) { return Logging::instance()->getLogger(name); }
+
+    TraceHubControl hub_;
+
+private:
+    std::string logFile_;
+    ScopedEnvironment fileVariable_;
+};
+
+} // namespace
+
+TEST_F(LoggingWithTraceHub, GivesOneLoggerPerIdWithTheThresholdOfItsName)
+{
+    ScopedEnvironment levels("TRACE_HUB_LEVELS", "5,quor.Talvek.DmaPort=1");
+    Logger& port = logger("quor.Talvek.DmaPort");
+    Logger& other = logger("quor.Talvek.Feature");
+    EXPECT_NE(&port, &other);
+    EXPECT_NE(port.id(), 0u);
+    EXPECT_EQ(&logger("quor.Talvek.DmaPort"), &port);
+    EXPECT_TRUE(port.isEnabled(1));
+    EXPECT_FALSE(port.isEnabled(0));
+    EXPECT_TRUE(other.isEnabled(5));
+    EXPECT_FALSE(other.isEnabled(4));
+}
+
+TEST_F(LoggingWithTraceHub, SetLevelChangesAKnownLoggerAndIgnoresOthers)
+{
+    Logger& known = logger("quor.Talvek.BoardContainer");
+    hub_.setLevel("quor.Talvek.BoardContainer", 6);
+    EXPECT_FALSE(known.isEnabled(5));
+    EXPECT_TRUE(known.isEnabled(6));
+    hub_.setLevel("quor.Talvek.NeverAsked", 1);
+    EXPECT_FALSE(known.isEnabled(5));
+}
+
+TEST_F(LoggingWithTraceHub, WritesATraceLineThatPassesItsLevel)
+{
+    ScopedEnvironment levels("TRACE_HUB_LEVELS", "1");
+    Logger& interface = logger("quor.Talvek.Interface");
+    logTrace(interface, "QuorTalvekAdapter", 42, "Enter GetVideoChannel");
+    logError(interface, kErrorLevel, "GetImage exception: ", "Acquisistion is not setup");
+    const std::string text = logText();
+    const std::string thread = std::to_string(quor::templates::platform::os::currentThreadId());
+    EXPECT_NE(text.find("[1] quor.Talvek.Interface: source-file=QuorTalvekAdapter,source-line=42,thread-id=" +
+                        thread + "|Enter GetVideoChannel\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[5] quor.Talvek.Interface: thread-id=" + thread +
+                        "|GetImage exception: Acquisistion is not setup\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(LoggingWithTraceHub, ALevelBelowTheThresholdWritesNothing)
+{
+    ScopedEnvironment levels("TRACE_HUB_LEVELS", "4");
+    logTrace(logger("quor.Talvek.Interface"), "QuorTalvekAdapter", 1, "dropped");
+    EXPECT_EQ(logText(), "");
+}
+
+TEST_F(LoggingWithTraceHub, AfterDetachNothingReachesTheHubAndNewRequestsGetTheDefaultLogger)
+{
+    ScopedEnvironment levels("TRACE_HUB_LEVELS", "1");
+    Logger& before = logger("quor.Talvek.Interface");
+    hub_.detach();
+    before.log(5, "after detach", 0, 0);
+    EXPECT_EQ(logText(), "");
+    Logger& after = logger("quor.Talvek.Interface");
+    EXPECT_EQ(after.id(), 0u);
+    EXPECT_FALSE(after.isEnabled(6));
+    EXPECT_TRUE(before.isEnabled(1)) << "loggers made before keep their thresholds";
+}
+
+TEST_F(LoggingWithTraceHub, ANewFacadeAfterTearDownBindsAgainAndLearnsLevelsInsideInit)
+{
+    ScopedEnvironment levels("TRACE_HUB_LEVELS", "1");
+    logger("quor.Talvek.Interface");
+    LibraryInitController::deinit();
+
+    // The hub knows the name from the first facade and sets its level from inside init.
+    LibraryInitController::init();
+    Logger& again = logger("quor.Talvek.Interface");
+    EXPECT_NE(again.id(), 0u) << "the new facade must have bound trace-hub again";
+    logTrace(again, "QuorTalvekAdapter", 7, "second cycle");
+    EXPECT_NE(logText().find("|second cycle"), std::string::npos);
+}
+
+TEST_F(LoggingWithTraceHub, CachedLoggerFetchesOnceFromSeveralThreads)
+{
+    CachedLogger cached("quor.Talvek.Feature");
+    Logger* seen[4] = {};
+    std::thread threads[4];
+    for (int i = 0; i < 4; ++i)
+        threads[i] = std::thread([&, i] { seen[i] = &cached.get(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (Logger* logger : seen)
+        EXPECT_EQ(logger, &cached.get());
+    EXPECT_EQ(&cached.get(), &logger("quor.Talvek.Feature"));
+}
