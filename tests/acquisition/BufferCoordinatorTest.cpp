@@ -1,0 +1,169 @@
+#include "acquisition/BufferCoordinator.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Buffers whose releases are recorded by ring index.
+class BufferCoordinatorTest : public ::testing::Test {
+protected:
+    BufferCoordinatorTest()
+    {
+        for (int i = 0; i < 3; ++i) {
+            auto buffer = std::make_shared<Buffer>(16);
+            buffer->setIndex(i);
+            buffer->setReleaseCallback([this](Buffer* released) { releases_.push_back(released->index()); });
+            ring_.push_back(buffer);
+        }
+    }
+
+    // The ring indices of a queue's entries, oldest first; -1 for an entry whose buffer is gone.
+    static std::vector<std::int64_t> indices(const BufferQueue& queue)
+    {
+        std::vector<std::int64_t> result;
+        for (const std::weak_ptr<Buffer>& entry : queue.entries())
+            result.push_back(entry.expired() ? -1 : entry.lock()->index());
+        return result;
+    }
+
+    void fillFreeQueue()
+    {
+        auto access = coordinator_.lock();
+        for (const auto& buffer : ring_)
+            access->freeQueue()->push(buffer);
+    }
+
+    BufferCoordinator coordinator_;
+    std::vector<std::shared_ptr<Buffer>> ring_;
+    std::vector<std::int64_t> releases_;
+};
+
+using Indices = std::vector<std::int64_t>;
+
+} // namespace
+
+TEST_F(BufferCoordinatorTest, PushMovesABufferFromFreeToReadyAndTakeOldestMakesItCurrent)
+{
+    fillFreeQueue();
+    auto access = coordinator_.lock();
+    access->push(ring_[1]);
+    access->push(ring_[0]);
+    EXPECT_EQ(indices(*access->freeQueue()), (Indices{2}));
+    EXPECT_EQ(indices(*access->readyQueue()), (Indices{1, 0}));
+    access->takeOldest();
+    EXPECT_EQ(access->current().lock(), ring_[1]);
+    EXPECT_EQ(indices(*access->readyQueue()), (Indices{0}));
+    EXPECT_TRUE(releases_.empty());
+}
+
+TEST_F(BufferCoordinatorTest, APushOfABufferThatIsNotFreeStillQueuesIt)
+{
+    auto access = coordinator_.lock();
+    access->push(ring_[2]);
+    EXPECT_EQ(indices(*access->readyQueue()), (Indices{2}));
+    EXPECT_TRUE(access->freeQueue()->isEmpty());
+}
+
+TEST_F(BufferCoordinatorTest, ReleasingReadyBuffersGivesThemBackInReadyOrder)
+{
+    auto access = coordinator_.lock();
+    access->releaseAllReady();
+    EXPECT_TRUE(releases_.empty());
+
+    for (const auto& buffer : ring_)
+        access->push(buffer);
+    access->releaseOldestReady();
+    EXPECT_EQ(releases_, (Indices{0}));
+    EXPECT_EQ(indices(*access->readyQueue()), (Indices{1, 2}));
+    EXPECT_EQ(indices(*access->freeQueue()), (Indices{0}));
+
+    access->releaseAllReady();
+    EXPECT_EQ(releases_, (Indices{0, 1, 2}));
+    EXPECT_TRUE(access->readyQueue()->isEmpty());
+    EXPECT_EQ(indices(*access->freeQueue()), (Indices{0, 1, 2}));
+}
+
+TEST_F(BufferCoordinatorTest, ReleaseCurrentGivesTheBufferBackOnce)
+{
+    fillFreeQueue();
+    auto access = coordinator_.lock();
+    access->push(ring_[0]);
+    access->takeOldest();
+    access->releaseCurrent();
+    access->releaseCurrent();
+    EXPECT_EQ(releases_, (Indices{0}));
+    EXPECT_TRUE(access->current().expired());
+    EXPECT_EQ(indices(*access->freeQueue()), (Indices{1, 2, 0}));
+}
+
+TEST_F(BufferCoordinatorTest, BuffersOfARingThatIsGoneAreNeverTouched)
+{
+    {
+        auto access = coordinator_.lock();
+        access->push(ring_[0]);
+        access->push(ring_[1]);
+        access->takeOldest();
+    }
+    ring_.clear();
+    auto access = coordinator_.lock();
+    EXPECT_EQ(indices(*access->readyQueue()), (Indices{-1}));
+    access->releaseCurrent();
+    access->releaseAllReady();
+    EXPECT_TRUE(releases_.empty());
+    EXPECT_TRUE(access->readyQueue()->isEmpty());
+    EXPECT_TRUE(access->freeQueue()->isEmpty());
+}
+
+TEST(BufferQueue, RemoveTakesTheFirstSameEntryOrNothing)
+{
+    auto a = std::make_shared<Buffer>(1);
+    auto b = std::make_shared<Buffer>(1);
+    BufferQueue queue;
+    queue.push(a);
+    queue.push(b);
+    queue.push(a);
+    EXPECT_EQ(queue.remove(a).lock(), a);
+    ASSERT_EQ(queue.entries().size(), 2u);
+    EXPECT_EQ(queue.entries()[0].lock(), b);
+    auto stranger = std::make_shared<Buffer>(1);
+    EXPECT_TRUE(queue.remove(stranger).expired());
+    EXPECT_EQ(queue.entries().size(), 2u);
+}
+
+TEST_F(BufferCoordinatorTest, AWaitWhoseDeadlineHasPassedReturnsAtOnce)
+{
+    auto access = coordinator_.lock();
+    access->wait(boost::chrono::system_clock::now() - boost::chrono::hours(1));
+    EXPECT_TRUE(access->readyQueue()->isEmpty());
+}
+
+TEST_F(BufferCoordinatorTest, AWaitingHostThreadIsWokenByAPush)
+{
+    const Deadline farAhead = boost::chrono::system_clock::now() + boost::chrono::hours(1);
+    std::weak_ptr<Buffer> seen;
+    std::thread host([&] {
+        auto access = coordinator_.tryLock(farAhead);
+        ASSERT_TRUE(access);
+        // The loop only covers spurious wake-ups; without the push's wake-up it would hang.
+        while (access->readyQueue()->isEmpty())
+            access->wait(farAhead);
+        seen = access->readyQueue()->entries().back();
+    });
+    coordinator_.lock()->push(ring_[1]);
+    host.join();
+    EXPECT_EQ(seen.lock(), ring_[1]);
+}
+
+TEST_F(BufferCoordinatorTest, TryLockGivesUpAtItsDeadlineWhileAnotherThreadHoldsTheMutex)
+{
+    auto held = coordinator_.lock();
+    bool gotAccess = true;
+    std::thread other([&] {
+        gotAccess = coordinator_.tryLock(boost::chrono::system_clock::now() + boost::chrono::milliseconds(7)) != nullptr;
+    });
+    other.join();
+    EXPECT_FALSE(gotAccess);
+}
