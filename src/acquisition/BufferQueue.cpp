@@ -13,7 +13,7 @@ std::weak_ptr<Buffer> BufferQueue::remove(const std::weak_ptr<Buffer>& buffer)
 {
     const std::shared_ptr<Buffer> wanted = buffer.lock();
     const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                    [&wanted](const std::weak_ptr<Buffer>& entry) { return entry.lock() == wanted; });
+        [&wanted](const std::weak_ptr<Buffer>& entry) { return entry.lock() == wanted; });
     if (found == entries_.end())
         return {};
     std::weak_ptr<Buffer> removed = std::move(*found);

@@ -54,28 +54,25 @@ constexpr std::array<std::uint8_t, 16> shuffleMask(int component, int part)
     return mask;
 }
 
-template <int Component, int Part>
-inline constexpr std::array<std::uint8_t, 16> kMask = shuffleMask(Component, Part);
+template <int Component, int Part> inline constexpr std::array<std::uint8_t, 16> kMask = shuffleMask(Component, Part);
 
 // The source component of each destination plane.
 constexpr int kPlaneComponent[3] = {2, 1, 0};
 
-template <int Component, int Part>
-__attribute__((target("ssse3"))) inline __m128i mask16()
+template <int Component, int Part> __attribute__((target("ssse3"))) inline __m128i mask16()
 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMask<Component, Part>.data()));
 }
 
-template <int Plane>
-__attribute__((target("ssse3"))) inline __m128i gather16(__m128i a, __m128i b, __m128i c)
+template <int Plane> __attribute__((target("ssse3"))) inline __m128i gather16(__m128i a, __m128i b, __m128i c)
 {
     constexpr int k = kPlaneComponent[Plane];
     return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, mask16<k, 0>()), _mm_shuffle_epi8(b, mask16<k, 1>())),
-                        _mm_shuffle_epi8(c, mask16<k, 2>()));
+        _mm_shuffle_epi8(c, mask16<k, 2>()));
 }
 
-__attribute__((target("ssse3"))) void splitSsse3(const std::uint8_t* source, std::uint8_t* destination,
-                                                 std::size_t pixels)
+__attribute__((target("ssse3"))) void splitSsse3(
+    const std::uint8_t* source, std::uint8_t* destination, std::size_t pixels)
 {
     const Planes planes(destination, pixels);
     std::size_t i = 0;
@@ -92,14 +89,13 @@ __attribute__((target("ssse3"))) void splitSsse3(const std::uint8_t* source, std
 }
 
 // The same in-lane mask in both 128-bit lanes.
-template <int Component, int Part>
-__attribute__((target("avx2"))) inline __m256i mask32()
+template <int Component, int Part> __attribute__((target("avx2"))) inline __m256i mask32()
 {
-    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kMask<Component, Part>.data())));
+    return _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMask<Component, Part>.data())));
 }
 
-template <int Plane>
-__attribute__((target("avx2"))) inline __m256i gather32(__m256i a, __m256i b, __m256i c)
+template <int Plane> __attribute__((target("avx2"))) inline __m256i gather32(__m256i a, __m256i b, __m256i c)
 {
     constexpr int k = kPlaneComponent[Plane];
     return _mm256_or_si256(
@@ -115,8 +111,8 @@ __attribute__((target("avx2"))) inline __m256i loadLanes(const std::uint8_t* low
     return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
-__attribute__((target("avx2"))) void splitAvx2(const std::uint8_t* source, std::uint8_t* destination,
-                                               std::size_t pixels)
+__attribute__((target("avx2"))) void splitAvx2(
+    const std::uint8_t* source, std::uint8_t* destination, std::size_t pixels)
 {
     const Planes planes(destination, pixels);
     std::size_t i = 0;

@@ -162,7 +162,8 @@ TEST_F(BufferCoordinatorTest, TryLockGivesUpAtItsDeadlineWhileAnotherThreadHolds
     auto held = coordinator_.lock();
     bool gotAccess = true;
     std::thread other([&] {
-        gotAccess = coordinator_.tryLock(boost::chrono::system_clock::now() + boost::chrono::milliseconds(7)) != nullptr;
+        gotAccess
+            = coordinator_.tryLock(boost::chrono::system_clock::now() + boost::chrono::milliseconds(7)) != nullptr;
     });
     other.join();
     EXPECT_FALSE(gotAccess);

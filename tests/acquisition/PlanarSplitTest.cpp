@@ -35,7 +35,7 @@ TEST(PlanarSplit, PutsTheThirdByteFirstAndTheFirstByteLast)
         std::fill(std::begin(destination), std::end(destination), kUntouched);
         k.kernel(source, destination, 2);
         EXPECT_EQ(std::vector<std::uint8_t>(destination, destination + 7),
-                  (std::vector<std::uint8_t>{30, 31, 20, 21, 10, 11, kUntouched}))
+            (std::vector<std::uint8_t>{30, 31, 20, 21, 10, 11, kUntouched}))
             << k.name;
     }
 }
