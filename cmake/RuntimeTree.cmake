@@ -11,6 +11,11 @@ set(QT_RUNTIME_APPLETS_DIR "${QT_RUNTIME_DIR}/applets")
 set(QT_TEST_BIN_DIR "${QT_RUNTIME_BIN_DIR}/tests")
 file(MAKE_DIRECTORY ${QT_RUNTIME_BIN_DIR} ${QT_RUNTIME_LIB_DIR} ${QT_RUNTIME_ETC_DIR} ${QT_RUNTIME_APPLETS_DIR} ${QT_TEST_BIN_DIR})
 
+# A Windows build on Linux runs its programs under wine.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  include(${CMAKE_CURRENT_LIST_DIR}/Wine.cmake)
+endif()
+
 # Places a maker-library stand-in (a shared library) into bin/.
 function(qt_runtime_library target)
   set_target_properties(${target} PROPERTIES

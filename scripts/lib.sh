@@ -1,5 +1,10 @@
 # Shared helpers of the project's scripts.
 
+# Runs "$@" as root (through sudo unless already root).
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
 # Installs the Debian packages among "$@" that are not installed yet.
 ensure_packages() {
   local missing=()
@@ -9,10 +14,8 @@ ensure_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "== installing: ${missing[*]}"
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
 # What every Linux build needs.
@@ -21,5 +24,16 @@ ensure_linux_build_packages() {
     libboost1.81-dev libboost-thread1.81-dev libboost-chrono1.81-dev \
     libboost-system1.81-dev libboost-filesystem1.81-dev
 }
+
+# What the Windows cross build and its run under wine need (boost: see mingw-boost.sh).
+ensure_windows_build_packages() {
+  ensure_packages cmake ninja-build googletest libboost1.81-dev dpkg-dev \
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 \
+    wine wine64
+}
+
+# Where built third-party parts are kept between runs, outside the source tree.
+cache_dir() { echo "${XDG_CACHE_HOME:-$HOME/.cache}/quor-talvek"; }
+mingw_boost_dir() { echo "$(cache_dir)/mingw-boost-1.81"; }
 
 jobs() { nproc 2>/dev/null || echo 4; }

@@ -1,32 +1,55 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the tree and runs every test: a normal build,
-# AddressSanitizer + UndefinedBehaviorSanitizer, and ThreadSanitizer.
+# AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer, and the Windows build
+# (mingw-w64) under wine.
 #   scripts/test.sh            all builds
-#   scripts/test.sh normal     only the named builds (normal, asan, tsan)
+#   scripts/test.sh windows    only the named builds (normal, asan, tsan, windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 builds=("$@")
-[ ${#builds[@]} -gt 0 ] || builds=(normal asan tsan)
-
-ensure_linux_build_packages
+[ ${#builds[@]} -gt 0 ] || builds=(normal asan tsan windows)
 
 run_linux_build() {
   local name=$1 directory=$2 sanitizer=$3
   echo "== $name build ($directory)"
+  ensure_linux_build_packages
   cmake -S . -B "$directory" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQT_WERROR=ON -DQT_SANITIZE="$sanitizer"
   cmake --build "$directory" -j "$(jobs)"
   ctest --test-dir "$directory" --output-on-failure -j "$(jobs)" --timeout 300
 }
 
+run_windows_build() {
+  local directory=build-windows
+  echo "== Windows build ($directory, tests under wine)"
+  ensure_windows_build_packages
+  bash scripts/mingw-boost.sh "$(mingw_boost_dir)"
+  cmake -S . -B "$directory" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQT_WERROR=ON -DQT_MINGW_BOOST_DIR="$(mingw_boost_dir)"
+  cmake --build "$directory" -j "$(jobs)"
+  (
+    source "$directory/wine-env.sh"
+    mkdir -p "$WINEPREFIX"
+    # The server and the prefix are up before ctest, with their output sent away: a server that
+    # a test starts keeps ctest's pipes open for seconds after each test.
+    wineserver -p >/dev/null 2>&1
+    trap 'wineserver -k' EXIT
+    wineboot -i >/dev/null 2>&1
+    ctest --test-dir "$directory" --output-on-failure -j "$(jobs)" --timeout 300
+  )
+}
+
 for build in "${builds[@]}"; do
+  started=$SECONDS
   case "$build" in
-    normal) run_linux_build normal build "" ;;
-    asan)   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-              run_linux_build "ASan+UBSan" build-asan address ;;
-    tsan)   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_linux_build TSan build-tsan thread ;;
-    *) echo "unknown build '$build' (normal, asan, tsan)" >&2; exit 2 ;;
+    normal)  run_linux_build normal build "" ;;
+    asan)    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+               run_linux_build "ASan+UBSan" build-asan address ;;
+    tsan)    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_linux_build TSan build-tsan thread ;;
+    windows) run_windows_build ;;
+    *) echo "unknown build '$build' (normal, asan, tsan, windows)" >&2; exit 2 ;;
   esac
+  echo "== $build build passed in $((SECONDS - started)) s"
 done
 echo "== all builds passed: ${builds[*]}"
