@@ -43,12 +43,11 @@ public:
     /// std::runtime_error when no feature stands at `position`.
     std::shared_ptr<AdapterFeature> getFeatureByIndex(std::uint32_t position) const;
     std::string getFeatureName(std::uint32_t position) const;
-    /// XAVException "Cannot find feature with the name: <name>" when no feature bears it.
+    /// XAVException naming `name` when no feature bears it.
     std::shared_ptr<AdapterFeature> getFeature(const std::string& name) const;
 
-    /// The feature's read, write or execute; an XAVException from it becomes
-    /// "Feature could not be read. (<text>)", "Feature could not be written. (<text>)" or
-    /// "Command could not be executed. (<text>)".
+    /// The feature's read, write or execute; an XAVException from it is rethrown as a new one
+    /// whose text names the failed operation and holds the original text in parentheses.
     void readValue(const std::string& name, char* value) const;
     void writeValue(const std::string& name, const char* value) const;
     void executeCommand(const std::string& name) const;

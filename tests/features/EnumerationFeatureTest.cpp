@@ -163,6 +163,9 @@ TEST_F(EnumerationFeatureTest, TracesReadsAndWritesAtTheirSourceLines)
 
 TEST_F(EnumerationFeatureTest, TwoHostThreadsMayReadAtOnceAndFetchTheLoggerSafely)
 {
+    // About the first fetch of the feature's logger, which both reads race for; the traces
+    // themselves stay below the threshold.
+    ScopedEnvironment quiet("TRACE_HUB_LEVELS", "5");
     std::string first;
     std::string second;
     std::thread other([&] { first = readText(*strategy_); });
