@@ -170,8 +170,9 @@ int32_t Hub::registerLogger(const char* name, uint64_t* id, uint32_t* threshold)
 
 int32_t Hub::write(uint64_t id, uint32_t level, const char* text)
 {
-    const std::string stamp = timeStamp();
+    // Under the lock: the calendar conversion shares one static result.
     std::lock_guard lock(mutex_);
+    const std::string stamp = timeStamp();
     const char* name = id < namesById_.size() ? namesById_[id].c_str() : "?";
     std::fprintf(output_, "%s [%u] %s: %s\n", stamp.c_str(), level, name, text);
     std::fflush(output_);
