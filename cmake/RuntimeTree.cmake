@@ -28,10 +28,25 @@ function(qt_runtime_library target)
 endfunction()
 
 # A GoogleTest program in the runtime tree, each test in a process of its own.
+#   qt_add_test(<target> SOURCES <file>... [LIBRARIES <library>...]
+#               [NOT_UNDER_WINE <gtest filter> REASON <why>])
+# NOT_UNDER_WINE names the tests that cannot run under wine. The Windows build leaves them out
+# of the discovered tests and lists them as one disabled test, <target>.NotUnderWine, that
+# ctest's summary names; configuring prints the reason. Elsewhere they run as usual.
 function(qt_add_test target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "NOT_UNDER_WINE;REASON" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} GTest::gmock GTest::gtest_main)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${QT_TEST_BIN_DIR}")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  set(filter)
+  if(ARG_NOT_UNDER_WINE AND QT_TESTS_RUN_UNDER_WINE)
+    if(NOT ARG_REASON)
+      message(FATAL_ERROR "qt_add_test(${target}): NOT_UNDER_WINE needs a REASON")
+    endif()
+    message(STATUS "${target}: not run under wine: ${ARG_NOT_UNDER_WINE}: ${ARG_REASON}")
+    set(filter TEST_FILTER "-${ARG_NOT_UNDER_WINE}")
+    add_test(NAME ${target}.NotUnderWine COMMAND ${target} "--gtest_filter=${ARG_NOT_UNDER_WINE}")
+    set_tests_properties(${target}.NotUnderWine PROPERTIES DISABLED TRUE)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter})
 endfunction()

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 namespace quor::templates::platform::os {
@@ -54,8 +53,8 @@ std::string errorText(std::uint32_t errorCode)
 {
     char* message = nullptr;
     // With the allocate flag the buffer argument receives the address of the system's buffer.
-    const DWORD length = ::FormatMessageA(kFormatFromSystem, nullptr, errorCode, kDefaultLanguage,
-                                          reinterpret_cast<char*>(&message), 0, nullptr);
+    const DWORD length = ::FormatMessageA(
+        kFormatFromSystem, nullptr, errorCode, kDefaultLanguage, reinterpret_cast<char*>(&message), 0, nullptr);
     if (length == 0 || message == nullptr)
         return std::string();
     std::string text(message, length);
@@ -91,8 +90,8 @@ void cpuPause() { _mm_pause(); }
 
 std::uint32_t interlockedCompareExchange(std::uint32_t* target, std::uint32_t exchange, std::uint32_t comparand)
 {
-    return static_cast<std::uint32_t>(::InterlockedCompareExchange(asLong(target), static_cast<LONG>(exchange),
-                                                                   static_cast<LONG>(comparand)));
+    return static_cast<std::uint32_t>(
+        ::InterlockedCompareExchange(asLong(target), static_cast<LONG>(exchange), static_cast<LONG>(comparand)));
 }
 
 std::uint32_t interlockedExchange(std::uint32_t* target, std::uint32_t value)

@@ -1,4 +1,5 @@
 #include "platform/ReadWriteLock.h"
+#include "platform/RecursiveMutex.h"
 #include "platform/SpinLockVariableGuard.h"
 #include "platform/os.h"
 
@@ -15,6 +16,8 @@ namespace os = quor::templates::platform::os;
 using quor::templates::platform::ReadWriteLock;
 using quor::templates::platform::ReadWriteLockGuard;
 using quor::templates::platform::ReadWriteLockMode;
+using quor::templates::platform::RecursiveMutex;
+using quor::templates::platform::RecursiveMutexGuard;
 using quor::templates::platform::SpinLockVariableGuard;
 
 namespace {
@@ -137,4 +140,21 @@ TEST(ReadWriteLock, ReadersShareAndTheLastReleaseAdmitsAWriter)
     EXPECT_TRUE(written);
     // The writer's guard released the lock: a reader gets it at once.
     ReadWriteLockGuard reader(&lock, ReadWriteLockMode::Read);
+}
+
+TEST(RecursiveMutex, TheOwnerTakesItAgainAndAnotherThreadWaitsForTheLastUnlock)
+{
+    RecursiveMutex mutex;
+    std::optional<RecursiveMutexGuard> outer(std::in_place, &mutex);
+    std::optional<RecursiveMutexGuard> inner(std::in_place, &mutex);
+    std::atomic<bool> acquired{false};
+    std::thread other([&] {
+        RecursiveMutexGuard guard(&mutex);
+        acquired = true;
+    });
+    inner.reset();
+    EXPECT_FALSE(acquired) << "the owner still holds it once";
+    outer.reset();
+    other.join();
+    EXPECT_TRUE(acquired);
 }

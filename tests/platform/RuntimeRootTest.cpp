@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace os = quor::templates::platform::os;
 using test_support::ScopedEnvironment;
@@ -39,6 +41,13 @@ struct PathCase {
     const char* modulePath;
     const char* root;
 };
+
+// Where trace-hub lies below a runtime root on this target.
+#if defined(_WIN32)
+constexpr char kTraceHubBelowRoot[] = "\\bin\\trace-hub.dll";
+#else
+constexpr char kTraceHubBelowRoot[] = "/bin/libtrace-hub.so";
+#endif
 
 } // namespace
 
@@ -95,7 +104,28 @@ TEST_F(RuntimeRootSearch, StripsTrailingSeparatorsAndCutsLongValues)
     EXPECT_EQ(search(std::nullopt), std::string(1023, 'r'));
 }
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+TEST_F(RuntimeRootSearch, TakesDrivesAndSharesAsComponentsLikeAnyOther)
+{
+    const PathCase modulePaths[] = {
+        {"C:\\R\\bin\\a.dll", "C:\\R"},
+        {"C:\\bin\\a.dll", "C:"},
+        {"\\\\server\\share\\bin\\a.dll", "\\\\server\\share"},
+        {"\\\\bin\\share\\a.dll", "\\"},
+    };
+    for (const PathCase& c : modulePaths)
+        EXPECT_EQ(search(c.modulePath), c.root) << c.modulePath;
+
+    const PathCase variables[] = {
+        {"C:\\", "C:"},
+        {"\\\\\\", "\\"},
+    };
+    for (const PathCase& c : variables) {
+        ScopedEnvironment wide("QUORDIR5_64", c.modulePath);
+        EXPECT_EQ(search(std::nullopt), c.root) << c.modulePath;
+    }
+}
+#else
 // The Windows C runtime cannot hold a variable with an empty value.
 TEST_F(RuntimeRootSearch, AnEmptyVariableGivesAnEmptyRoot)
 {
@@ -113,21 +143,33 @@ TEST_F(RuntimeRootSearch, FindsARootThatAppearsLater)
 
 TEST(RuntimeRoot, IsTheRuntimeTreeThatHoldsThisProgramAndStaysTheSame)
 {
-    // Test programs live below <runtime>/bin, as the adapter lives below <runtime>/lib.
+    // Test programs live in <runtime>/bin/tests, as the adapter lives in <runtime>/lib on Linux
+    // and in <runtime>\bin on Windows.
     const char* root = getRuntimeRoot();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(getRuntimeRoot(), root);
-    const std::string text(root);
-    EXPECT_EQ(text.substr(text.size() - std::string("runtime").size()), "runtime");
+    EXPECT_TRUE(std::filesystem::equivalent(root, QT_RUNTIME_DIR)) << root;
+#if defined(_WIN32)
+    // In the system's own form: under wine, the drive that maps the file system, then the
+    // build's path with backslashes.
+    EXPECT_TRUE(std::string_view(root).ends_with(native(QT_RUNTIME_DIR))) << root;
+#endif
 }
 
 TEST(RuntimeRoot, OpensARunTimeLibraryFromTheBinDirectoryOrGivesNull)
 {
     std::unique_ptr<SharedLibrary> library = openRuntimeLibrary("trace-hub", nullptr);
     ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->path(), getRuntimeRoot() + std::string(kTraceHubBelowRoot));
     EXPECT_NE(getLibrarySymbol(library->handle(), "trace_hub_descriptor"), nullptr);
     EXPECT_EQ(getLibrarySymbol(library->handle(), "no_such_symbol"), nullptr);
     EXPECT_EQ(getLibrarySymbol(nullptr, "trace_hub_descriptor"), nullptr);
+
+    // Another spelling of the same directory, so that the path shows which root was used.
+    const std::string explicitRoot = getRuntimeRoot() + native("/.");
+    std::unique_ptr<SharedLibrary> below = openRuntimeLibrary("trace-hub", explicitRoot.c_str());
+    ASSERT_NE(below, nullptr);
+    EXPECT_EQ(below->path(), explicitRoot + kTraceHubBelowRoot);
 
     EXPECT_EQ(openRuntimeLibrary("no-such-library", nullptr), nullptr);
     EXPECT_EQ(openRuntimeLibrary("trace-hub", native("/no/such/root").c_str()), nullptr);
@@ -140,7 +182,7 @@ TEST(SharedLibrary, KeepsTheSystemErrorOfAFailedLoadAndLoadsOnlyOnce)
     SharedLibrary missing(native("/no/such/library.so").c_str(), true, true);
     EXPECT_FALSE(missing.isLoaded());
     EXPECT_NE(missing.lastError(), 0u);
-    EXPECT_FALSE(missing.errorText().empty());
+    EXPECT_TRUE(missing.errorText().ends_with('\n')) << "the system's text, line end included";
     EXPECT_EQ(missing.unload(), 0);
 
     std::unique_ptr<SharedLibrary> found = openRuntimeLibrary("trace-hub", nullptr);
