@@ -18,7 +18,8 @@ ensure_packages libboost1.81-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x
 
 # The sources must be those of the installed headers.
 version=$(dpkg-query -W -f='${source:Version}' libboost1.81-dev)
-key="boost1.81 $version; $($cxx --version | head -n 1); $(sha256sum scripts/mingw-boost.sh | cut -d' ' -f1)"
+compiler=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
+key="boost1.81 $version; g++-mingw-w64-x86-64-posix $compiler; $(sha256sum scripts/mingw-boost.sh | cut -d' ' -f1)"
 if [ -f "$cache/key" ] && [ "$(cat "$cache/key")" = "$key" ]; then
   echo "== mingw boost: up to date in $cache"
   exit 0
