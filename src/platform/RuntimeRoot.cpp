@@ -48,6 +48,9 @@ bool cutToRootFromModulePath(char* path)
         while (start > path && *start != sep)
             --start;
         if (isRootMarker(*start == sep ? start + 1 : start)) {
+            // A relative path that begins with the marker names no directory above it.
+            if (*start != sep)
+                return false;
             cutBefore(path, start);
             return true;
         }

@@ -71,7 +71,7 @@ TEST_F(RuntimeRootSearch, FindsTheDirectoryAboveTheNearestMarkerDirectory)
 TEST_F(RuntimeRootSearch, WithoutMarkerDirectoryNothingIsFound)
 {
     // A component must match whole, and the file name itself is never compared.
-    for (const char* path : {"D:/x/binaries/a.dll", "D:/x/y/bin", "D:/a.dll", "/a.so", "a.dll", "C:"})
+    for (const char* path : {"D:/x/binaries/a.dll", "D:/x/y/bin", "D:/a.dll", "/a.so", "a.dll", "C:", "bin/a.dll"})
         EXPECT_EQ(search(path), std::nullopt) << path;
     EXPECT_EQ(search(std::nullopt), std::nullopt);
     EXPECT_EQ(search(std::string(1100, 'a') + "/bin/a.dll"), std::nullopt) << "a cut module path is not used";
