@@ -1,0 +1,65 @@
+/* Control functions of the framekit5 stand-in, for tests and demonstrations. They are exported
+ * by the same library as the entry points; reach them through the library that is loaded.
+ *
+ * Pictures: while free-run is on, every started DMA channel delivers pictures at the frame rate
+ * of its applet (none at a rate of 0); fk5sim_deliverPictures delivers pictures on request, in
+ * both modes. With free-run off nothing is delivered except on request.
+ *
+ * Threads: every function may be called from any thread; fk5sim_deliverPictures is refused on
+ * the callback thread, where it would wait for itself.
+ */
+#ifndef FRAMEKIT5_FK5SIM_H
+#define FRAMEKIT5_FK5SIM_H
+
+#include "framekit5/framekit5.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Counters of fk5sim_getCounter. */
+enum Fk5simCounter {
+    /* Per DMA channel (a grabber and a DMA index), or summed over every channel since the library
+     * was loaded (grabber null). */
+    Fk5simCounterUnblocks = 1,           /* buffers given back with FkCmdUnblock */
+    Fk5simCounterLostPictures = 2,       /* pictures that found no free buffer */
+    Fk5simCounterDeliveredPictures = 3,  /* pictures written into a buffer */
+    Fk5simCounterCallbacks = 4,          /* callbacks made */
+    /* Now, for one DMA channel (0 or 1) or for the whole process (grabber null). */
+    Fk5simCounterRegisteredCallbacks = 5, /* callbacks registered */
+    Fk5simCounterGeneratorThreads = 6,    /* callback threads that have not ended */
+    /* Now, for the whole process; grabber and DMA index are not used. */
+    Fk5simCounterOpenGrabbers = 7
+};
+
+/* Delivers `count` pictures on a started DMA channel now, one after the other on its callback
+ * thread, and returns once each has been written and its callback has returned, or has been
+ * lost: the number of pictures that found a buffer, or a negative FkError code (also when the
+ * channel is stopped meanwhile). */
+FK5_API int32_t fk5sim_deliverPictures(FkGrabber* grabber, uint32_t dmaIndex, int32_t count);
+
+/* Makes the next `count` calls of the entry point named `entryPoint` (for example "Fk_AcquireEx")
+ * fail with `code`: they return the code (null for handles, pointers and texts) and keep it as
+ * the last error. A negative count fails every call until the entry point is armed again; 0
+ * disarms it. Returns 0, or FkErrorInvalidArgument for a name that is no entry point. */
+FK5_API int32_t fk5sim_failNextCalls(const char* entryPoint, int32_t code, int32_t count);
+
+/* Switches free-run on (non-zero) or off for every DMA channel; it is on when the library loads. */
+FK5_API void fk5sim_setFreeRun(int32_t enabled);
+
+/* The value of a counter, or a negative FkError code. */
+FK5_API int64_t fk5sim_getCounter(int32_t counter, FkGrabber* grabber, uint32_t dmaIndex);
+
+/* The board index of an open frame-grabber handle (the camera stand-ins find a board's cameras
+ * in the inventory by it), or a negative FkError code. */
+FK5_API int32_t fk5sim_getBoardIndex(FkGrabber* grabber);
+
+/* A DLL applet exports its description, the text of a dsg file, under this name. */
+typedef const char* (*Fk5simAppletDescriptionFunction)(void);
+#define FK5SIM_APPLET_DESCRIPTION_SYMBOL "fk5sim_appletDescription"
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,194 @@
+#include "DmaChannel.h"
+
+#include "BuiltInParameters.h"
+#include "Failure.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+namespace fk5 {
+
+namespace {
+
+thread_local bool isCallbackThread = false;
+
+constexpr std::uint64_t kNanosecondsPerSecond = 1000000000;
+
+} // namespace
+
+bool onCallbackThread() { return isCallbackThread; }
+
+DmaChannel::DmaChannel(std::uint32_t id, const DmaChannelSetup& setup, const std::vector<ExtraParameter>& extras,
+                       AcquisitionShared& shared)
+    : id_(id), setup_(setup), shared_(shared)
+{
+    parameters_.emplace(FK_WIDTH, ParameterValue::unsignedInteger(FkTypeUInt32, setup.width));
+    parameters_.emplace(FK_HEIGHT, ParameterValue::unsignedInteger(FkTypeUInt32, setup.height));
+    parameters_.emplace(FK_XOFFSET, ParameterValue::unsignedInteger(FkTypeUInt32, setup.xOffset));
+    parameters_.emplace(FK_YOFFSET, ParameterValue::unsignedInteger(FkTypeUInt32, setup.yOffset));
+    parameters_.emplace(FK_FORMAT, ParameterValue::signedInteger(FkTypeInt32, setup.format));
+    for (const ExtraParameter& extra : extras)
+        parameters_.emplace(extra.id, extra.initial);
+}
+
+ParameterValue* DmaChannel::findParameter(std::int32_t id)
+{
+    const auto found = parameters_.find(id);
+    return found != parameters_.end() ? &found->second : nullptr;
+}
+
+void DmaChannel::setCallback(const std::optional<FkApcControl>& callback)
+{
+    if (state_ != State::Idle)
+        throw Failure(FkErrorAcquisitionRunning, "the callback of a DMA channel that acquires stays as it is");
+    callback_ = callback;
+}
+
+void DmaChannel::start(MemoryHead& head)
+{
+    head_ = &head;
+    head.inUse = true;
+    head.boundDma = id_;
+    stopRequested_ = false;
+    lostSinceStart_ = 0;
+    try {
+        thread_ = std::thread(&DmaChannel::generate, this);
+    } catch (const std::system_error& error) {
+        head.inUse = false;
+        head_ = nullptr;
+        throw Failure(FkErrorInvalidArgument, std::string("the callback thread cannot start: ") + error.what());
+    }
+    threadAlive_ = true;
+    state_ = State::Running;
+}
+
+std::thread DmaChannel::beginStop()
+{
+    state_ = State::Stopping;
+    stopRequested_ = true;
+    wake_.notify_all();
+    return std::move(thread_);
+}
+
+void DmaChannel::finishStop()
+{
+    head_->inUse = false;
+    head_ = nullptr;
+    state_ = State::Idle;
+}
+
+std::shared_ptr<DeliveryRequest> DmaChannel::requestDelivery(std::int32_t count)
+{
+    auto request = std::make_shared<DeliveryRequest>(DeliveryRequest{count});
+    requests_.push_back(request);
+    wake_.notify_all();
+    return request;
+}
+
+void DmaChannel::count(std::int64_t ChannelCounters::*counter)
+{
+    ++(counters_.*counter);
+    ++(shared_.totals.*counter);
+}
+
+void DmaChannel::countUnblock() { count(&ChannelCounters::unblocks); }
+
+PictureGeometry DmaChannel::geometry()
+{
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::int64_t format = 0;
+    findParameter(FK_WIDTH)->toUnsigned(width);
+    findParameter(FK_HEIGHT)->toUnsigned(height);
+    findParameter(FK_FORMAT)->toSigned(format);
+    return PictureGeometry{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                           static_cast<std::int32_t>(format)};
+}
+
+std::uint64_t DmaChannel::takeTimestamp()
+{
+    const auto nanoseconds = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+    const std::uint64_t frequency = shared_.timestampFrequency;
+    const std::uint64_t ticks =
+        nanoseconds / kNanosecondsPerSecond * frequency +
+        static_cast<std::uint64_t>(static_cast<double>(nanoseconds % kNanosecondsPerSecond) *
+                                   static_cast<double>(frequency) / static_cast<double>(kNanosecondsPerSecond));
+    // Two pictures never share a time stamp, whatever the clock's resolution.
+    lastTimestamp_ = ticks > lastTimestamp_ ? ticks : lastTimestamp_ + 1;
+    return lastTimestamp_;
+}
+
+// Writes one picture into the next free buffer and calls the callback, without the lock for
+// both; a picture without a free buffer is lost. True when the picture found a buffer.
+bool DmaChannel::deliverOne(std::unique_lock<std::mutex>& lock)
+{
+    const std::int64_t picture = nextPicture_++;
+    const std::optional<std::size_t> index = head_->takeNextFree();
+    if (!index) {
+        ++lostSinceStart_;
+        count(&ChannelCounters::lostPictures);
+        return false;
+    }
+    const BufferSlot target = head_->slot(*index);
+    const PictureGeometry pictureGeometry = geometry();
+    const std::optional<FkApcControl> callback = callback_;
+    lock.unlock();
+    writeTestPattern(target.address, target.size, pictureGeometry, picture);
+    lock.lock();
+    head_->completeFill(*index, picture, takeTimestamp());
+    count(&ChannelCounters::deliveredPictures);
+    if (!callback)
+        return true;
+    lock.unlock();
+    callback->callback(picture, callback->data);
+    lock.lock();
+    count(&ChannelCounters::callbacks);
+    return true;
+}
+
+void DmaChannel::generate()
+{
+    isCallbackThread = true;
+    using Clock = std::chrono::steady_clock;
+    std::unique_lock lock(shared_.mutex);
+    Clock::time_point nextDue = Clock::now();
+    while (!stopRequested_) {
+        if (!requests_.empty()) {
+            const std::shared_ptr<DeliveryRequest> request = requests_.front();
+            if (deliverOne(lock))
+                ++request->landed;
+            if (--request->remaining == 0) {
+                request->finished = true;
+                requests_.pop_front();
+                shared_.stateChanged.notify_all();
+            }
+            continue;
+        }
+        if (!shared_.freeRun || setup_.frameRate <= 0) {
+            wake_.wait(lock);
+            nextDue = Clock::now();
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now < nextDue) {
+            wake_.wait_until(lock, nextDue);
+            continue;
+        }
+        deliverOne(lock);
+        const auto period =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / setup_.frameRate));
+        nextDue = std::max(nextDue + period, now);
+    }
+    for (const std::shared_ptr<DeliveryRequest>& request : requests_) {
+        request->finished = true;
+        request->aborted = true;
+    }
+    requests_.clear();
+    threadAlive_ = false;
+    shared_.stateChanged.notify_all();
+}
+
+} // namespace fk5

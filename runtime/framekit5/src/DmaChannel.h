@@ -1,0 +1,125 @@
+#pragma once
+
+#include "AppletDescription.h"
+#include "MemoryHead.h"
+#include "ParameterValue.h"
+#include "TestPattern.h"
+#include "framekit5/framekit5.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace fk5 {
+
+struct ChannelCounters {
+    std::int64_t unblocks = 0;
+    std::int64_t lostPictures = 0;
+    std::int64_t deliveredPictures = 0;
+    std::int64_t callbacks = 0;
+};
+
+/// What the library and every DMA channel's callback thread share.
+struct AcquisitionShared {
+    /// Guards every grabber, DMA channel and memory head of the library and the fields below.
+    std::mutex mutex;
+    /// Signalled when a delivery request or a stop has finished.
+    std::condition_variable stateChanged;
+    bool freeRun = true;
+    std::uint64_t timestampFrequency = 1000000000;
+    ChannelCounters totals; // over every DMA channel since the library was loaded
+};
+
+/// A request of fk5sim_deliverPictures; the requester and the callback thread share it.
+/// Guarded by AcquisitionShared::mutex.
+struct DeliveryRequest {
+    std::int32_t remaining;
+    std::int32_t landed = 0; // pictures that found a buffer
+    bool finished = false;
+    bool aborted = false; // the channel stopped first
+};
+
+/// Whether the calling thread is a DMA channel's callback thread.
+bool onCallbackThread();
+
+/// One DMA channel of an opened board: its parameters, its callback and its acquisition, which
+/// runs on a thread of its own (the callback thread) that writes pictures into the buffers of
+/// the memory head and calls the callback.
+///
+/// Not thread-safe: every member function requires AcquisitionShared::mutex. The callback
+/// thread takes that mutex, and gives it up while it writes a picture (into a buffer marked
+/// Filling) and while it calls the callback. The object must outlive its thread: its owner
+/// stops the channel (and joins the thread) before destroying it.
+class DmaChannel {
+public:
+    enum class State { Idle, Running, Stopping };
+
+    DmaChannel(std::uint32_t id, const DmaChannelSetup& setup, const std::vector<ExtraParameter>& extras,
+               AcquisitionShared& shared);
+    DmaChannel(const DmaChannel&) = delete;
+    DmaChannel& operator=(const DmaChannel&) = delete;
+
+    std::uint32_t id() const { return id_; }
+    const DmaChannelSetup& setup() const { return setup_; }
+    /// The channel's value of a DMA-channel parameter (geometry, format, extras), or null.
+    ParameterValue* findParameter(std::int32_t id);
+
+    State state() const { return state_; }
+    bool threadAlive() const { return threadAlive_; }
+    const std::optional<FkApcControl>& callback() const { return callback_; }
+    /// Refused (Failure) unless the channel is Idle.
+    void setCallback(const std::optional<FkApcControl>& callback);
+
+    /// Idle -> Running: starts the callback thread, which writes into `head`; the head is in use
+    /// and bound to this channel until the channel has stopped. Throws a Failure when the thread
+    /// cannot start.
+    void start(MemoryHead& head);
+    bool writesInto(const MemoryHead& head) const { return head_ == &head; }
+    /// Running -> Stopping: tells the callback thread to end and hands it over; the caller joins
+    /// it without holding the mutex and then calls finishStop.
+    std::thread beginStop();
+    /// Stopping -> Idle, once the thread has been joined.
+    void finishStop();
+
+    /// Queues `count` pictures for the callback thread (Running only).
+    std::shared_ptr<DeliveryRequest> requestDelivery(std::int32_t count);
+    /// Makes the callback thread look at free-run again.
+    void wake() { wake_.notify_all(); }
+
+    std::int64_t lostSinceStart() const { return lostSinceStart_; }
+    const ChannelCounters& counters() const { return counters_; }
+    void countUnblock();
+
+private:
+    void generate();
+    bool deliverOne(std::unique_lock<std::mutex>& lock);
+    void count(std::int64_t ChannelCounters::*counter);
+    std::uint64_t takeTimestamp();
+    PictureGeometry geometry();
+
+    const std::uint32_t id_;
+    const DmaChannelSetup setup_;
+    AcquisitionShared& shared_;
+    std::map<std::int32_t, ParameterValue> parameters_;
+    std::optional<FkApcControl> callback_;
+
+    State state_ = State::Idle;
+    MemoryHead* head_ = nullptr; // Running and Stopping: the head the thread writes into
+    std::thread thread_;
+    bool threadAlive_ = false;
+    bool stopRequested_ = false;
+    std::condition_variable wake_; // the callback thread waits here for work
+    std::deque<std::shared_ptr<DeliveryRequest>> requests_;
+
+    std::int64_t nextPicture_ = 1; // numbers go on across restarts, lost pictures included
+    std::uint64_t lastTimestamp_ = 0;
+    std::int64_t lostSinceStart_ = 0;
+    ChannelCounters counters_;
+};
+
+} // namespace fk5

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "EntryPoint.h"
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+namespace fk5 {
+
+/// Failures armed through fk5sim_failNextCalls, per entry point. Thread-safe.
+class FaultInjector {
+public:
+    /// The next `count` calls fail with `code` (negative: every call; 0: none).
+    void arm(EntryPoint entry, std::int32_t code, std::int32_t count);
+    /// The code this call of `entry` fails with, if it is armed; uses up one armed call.
+    std::optional<std::int32_t> take(EntryPoint entry);
+
+private:
+    struct Armed {
+        std::int32_t code;
+        std::int32_t remaining; // negative: without end
+    };
+
+    std::mutex mutex_; // guards armed_
+    std::array<std::optional<Armed>, kEntryPointCount> armed_;
+};
+
+} // namespace fk5

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "AppletFile.h"
+#include "DmaChannel.h"
+#include "Inventory.h"
+#include "MemoryHead.h"
+#include "framekit5/framekit5.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fk5 {
+
+/// The last failure kept for a handle.
+struct LastError {
+    std::int32_t code = 0;
+    std::string text = "no error";
+};
+
+/// One board opened with an applet: the applet's processes, its DMA channels with their
+/// parameters, and the memory heads registered with it.
+///
+/// Not thread-safe: every member function requires AcquisitionShared::mutex. The object owns
+/// its DMA channels, whose callback threads must have been joined before it is destroyed.
+class Grabber {
+public:
+    Grabber(BoardEntry board, AppletFile applet, AcquisitionShared& shared);
+
+    const BoardEntry& board() const { return board_; }
+    const AppletFile& applet() const { return applet_; }
+    /// Throws a Failure (FkErrorInvalidDmaIndex) for an id that is no DMA channel of the applet.
+    DmaChannel& dmaChannel(std::uint32_t id);
+    std::map<std::uint32_t, DmaChannel>& dmaChannels() { return dmaChannels_; }
+
+    /// The parameter's id; throws a Failure (FkErrorParameterNotAvailable) for an unknown name.
+    std::int32_t parameterIdByName(std::string_view name) const;
+    /// Reads a parameter as `type` (none: its own type) into `value`; `index` as the parameter's
+    /// scope takes it. Throws a Failure.
+    void getParameter(std::int32_t id, void* value, std::uint32_t index, std::optional<std::int32_t> type);
+    /// Writes a parameter from `value`, which holds a value of `type` (none: the parameter's own
+    /// type). Throws a Failure.
+    void setParameter(std::int32_t id, const void* value, std::uint32_t index, std::optional<std::int32_t> type);
+    /// The bytes of a property (texts with their zero byte); without an index, the first DMA
+    /// channel or process 0. Throws a Failure.
+    std::string property(std::int32_t id, std::int32_t property, std::optional<std::uint32_t> index);
+
+    FkMemHead* addMemoryHead(std::uintptr_t token, std::uint64_t bufferCount);
+    /// Throws a Failure (FkErrorInvalidHandle) for a memory head that is not this board's.
+    MemoryHead& memoryHead(FkMemHead* handle);
+    /// Refused (Failure) while a DMA channel acquires into it.
+    void removeMemoryHead(FkMemHead* handle);
+
+    LastError lastError;
+    /// Fk_FreeGrabber is under way: no DMA channel starts any more.
+    bool closing = false;
+
+private:
+    const ExtraParameter* findExtra(std::int32_t id) const;
+    const ProcessSetup& process(std::uint32_t index) const;
+    std::int32_t processValue(std::int32_t id, std::uint32_t index, const void* in, std::int32_t inType) const;
+    ParameterValue& dmaValue(std::int32_t id, std::uint32_t index);
+    void checkDmaWrite(std::int32_t id, const ParameterValue& value, const DmaChannel& channel) const;
+
+    const BoardEntry board_;
+    const AppletFile applet_;
+    std::map<std::uint32_t, DmaChannel> dmaChannels_;
+    std::map<std::uintptr_t, MemoryHead> memoryHeads_;
+};
+
+} // namespace fk5

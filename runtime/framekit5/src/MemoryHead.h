@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace fk5 {
+
+/// One buffer slot of a memory head. A buffer moves Free -> Filling (the callback thread writes
+/// it without the lock) -> Blocked (the caller owns it) -> Free (FkCmdUnblock).
+enum class BufferState { Unregistered, Free, Filling, Blocked };
+
+struct BufferSlot {
+    unsigned char* address = nullptr; // the caller's memory; never freed here
+    std::uint64_t size = 0;           // bytes the caller registered; nothing is written beyond
+    BufferState state = BufferState::Unregistered;
+    std::int64_t picture = 0;    // Blocked: the picture it holds
+    std::uint64_t timestamp = 0; // Blocked: that picture's time stamp
+};
+
+/// The buffers a caller registered for a DMA channel. Not thread-safe: the Simulator's mutex
+/// guards every instance; while a DMA channel acquires into it, registration is refused.
+class MemoryHead {
+public:
+    explicit MemoryHead(std::uint64_t bufferCount) : slots_(bufferCount) {}
+
+    /// Registers the caller's buffer at `index`; throws a Failure when the index is outside the
+    /// head or taken, or the buffer is null or empty.
+    void add(void* address, std::uint64_t size, std::uint64_t index);
+    /// Forgets the buffer at `index`; throws a Failure when none is registered there.
+    void remove(std::uint64_t index);
+
+    bool hasRegisteredBuffer() const;
+    std::size_t blockedCount() const;
+
+    /// Marks the next free buffer after the last one filled (in ring order) as Filling and
+    /// returns its index; none when every registered buffer is taken.
+    std::optional<std::size_t> takeNextFree();
+    /// A Filling buffer now holds `picture`: Blocked.
+    void completeFill(std::size_t index, std::int64_t picture, std::uint64_t timestamp);
+    /// Gives a Blocked buffer back; throws a Failure when `index` is outside the head or its
+    /// buffer is not blocked.
+    void unblock(std::uint64_t index);
+
+    /// The index of the Blocked buffer that holds `picture`, if any.
+    std::optional<std::size_t> bufferOfPicture(std::int64_t picture) const;
+    /// The Blocked buffer at `index`; throws a Failure (FkErrorPictureNotAvailable) otherwise.
+    const BufferSlot& blockedSlot(std::int64_t index) const;
+    const BufferSlot& slot(std::size_t index) const { return slots_[index]; }
+
+    /// The DMA channel that last started into this head; pictures and buffers are its.
+    std::optional<std::uint32_t> boundDma;
+    /// A DMA channel acquires into this head now.
+    bool inUse = false;
+
+private:
+    std::vector<BufferSlot> slots_;
+    std::size_t lastFilled_ = SIZE_MAX;
+};
+
+} // namespace fk5

@@ -1,0 +1,50 @@
+// The exported control functions of the stand-in.
+#include "EntryPoint.h"
+#include "Failure.h"
+#include "Simulator.h"
+#include "framekit5/fk5sim.h"
+
+using fk5::Failure;
+using fk5::Simulator;
+
+extern "C" {
+
+int32_t fk5sim_deliverPictures(FkGrabber* grabber, uint32_t dmaIndex, int32_t count)
+{
+    try {
+        return Simulator::instance().deliverPictures(grabber, dmaIndex, count);
+    } catch (const Failure& failure) {
+        return failure.code;
+    }
+}
+
+int32_t fk5sim_failNextCalls(const char* entryPoint, int32_t code, int32_t count)
+{
+    const auto entry = entryPoint != nullptr ? fk5::findEntryPoint(entryPoint) : std::nullopt;
+    if (!entry)
+        return FkErrorInvalidArgument;
+    Simulator::instance().armFailure(*entry, code, count);
+    return FkOk;
+}
+
+void fk5sim_setFreeRun(int32_t enabled) { Simulator::instance().setFreeRun(enabled != 0); }
+
+int64_t fk5sim_getCounter(int32_t counter, FkGrabber* grabber, uint32_t dmaIndex)
+{
+    try {
+        return Simulator::instance().counter(counter, grabber, dmaIndex);
+    } catch (const Failure& failure) {
+        return failure.code;
+    }
+}
+
+int32_t fk5sim_getBoardIndex(FkGrabber* grabber)
+{
+    try {
+        return Simulator::instance().boardIndexOf(grabber);
+    } catch (const Failure& failure) {
+        return failure.code;
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,116 @@
+#pragma once
+// The entry points of framekit5 in table order, each exactly under its exported name. CALLED
+// marks those that have a call-through function (their signatures are the prototypes of
+// framekit5.h); LOOKED_UP those that are only resolved into the table.
+//
+//   #define CALLED(name) ...
+//   #define LOOKED_UP(name) ...
+//   QT_FRAMEKIT_ENTRY_POINTS(CALLED, LOOKED_UP)
+
+#define QT_FRAMEKIT_ENTRY_POINTS(CALLED, LOOKED_UP) \
+    CALLED(Fk_InitLibraries)                     \
+    CALLED(Fk_InitLibrariesEx)                   \
+    LOOKED_UP(Fk_InitLibrariesStartNextSlave)    \
+    LOOKED_UP(Fk_AbortInitLibraries)             \
+    CALLED(Fk_FreeLibraries)                     \
+    LOOKED_UP(Fk_Init)                           \
+    LOOKED_UP(Fk_InitConfig)                     \
+    CALLED(Fk_InitConfigEx)                      \
+    CALLED(Fk_InitEx)                            \
+    LOOKED_UP(Fk_InitTrampoline)                 \
+    CALLED(Fk_FreeGrabber)                       \
+    LOOKED_UP(Fk_AllocMem)                       \
+    LOOKED_UP(Fk_AllocMemEx)                     \
+    LOOKED_UP(Fk_FreeMem)                        \
+    LOOKED_UP(Fk_FreeMemEx)                      \
+    CALLED(Fk_AllocMemHead)                      \
+    CALLED(Fk_FreeMemHead)                       \
+    CALLED(Fk_AddMem)                            \
+    CALLED(Fk_DelMem)                            \
+    LOOKED_UP(Fk_NumaAllocDmaBuffer)             \
+    LOOKED_UP(Fk_NumaFreeDmaBuffer)              \
+    LOOKED_UP(Fk_NumaPinThread)                  \
+    LOOKED_UP(Fk_getNrOfParameter)               \
+    LOOKED_UP(Fk_getParameterId)                 \
+    CALLED(Fk_getParameterIdByName)              \
+    LOOKED_UP(Fk_getParameterNameById)           \
+    LOOKED_UP(Fk_getParameterName)               \
+    CALLED(Fk_setParameter)                      \
+    CALLED(Fk_setParameterWithType)              \
+    CALLED(Fk_getParameter)                      \
+    CALLED(Fk_getParameterWithType)              \
+    LOOKED_UP(Fk_freeParameterStringWithType)    \
+    CALLED(Fk_getParameterEx)                    \
+    LOOKED_UP(Fk_getParameterInfoXML)            \
+    LOOKED_UP(Fk_saveConfig)                     \
+    LOOKED_UP(Fk_saveFieldParameterToFile)       \
+    LOOKED_UP(Fk_loadConfig)                     \
+    LOOKED_UP(Fk_loadFieldParameterFromFile)     \
+    LOOKED_UP(Fk_Acquire)                        \
+    LOOKED_UP(Fk_stopAcquire)                    \
+    LOOKED_UP(Fk_getLastPicNumberBlocking)       \
+    LOOKED_UP(Fk_getLastPicNumber)               \
+    LOOKED_UP(Fk_getLastPicNumberBlockingEx)     \
+    LOOKED_UP(Fk_getLastPicNumberEx)             \
+    LOOKED_UP(Fk_getImagePtr)                    \
+    CALLED(Fk_getImagePtrEx)                     \
+    CALLED(Fk_AcquireEx)                         \
+    LOOKED_UP(Fk_sendImage)                      \
+    LOOKED_UP(Fk_sendImageEx)                    \
+    CALLED(Fk_stopAcquireEx)                     \
+    LOOKED_UP(Fk_getImage)                       \
+    CALLED(Fk_getImageEx)                        \
+    CALLED(Fk_registerApcHandler)                \
+    CALLED(Fk_getLastErrorNumber)                \
+    LOOKED_UP(getErrorDescription)               \
+    CALLED(Fk_getLastErrorDescription)           \
+    LOOKED_UP(Fk_getErrorDescription)            \
+    CALLED(Fk_getBoardType)                      \
+    CALLED(Fk_getBoardNameByType)                \
+    LOOKED_UP(Fk_getSerialNumber)                \
+    LOOKED_UP(Fk_getSWVersion)                   \
+    LOOKED_UP(Fk_getAppletId)                    \
+    CALLED(Fk_getParameterProperty)              \
+    CALLED(Fk_getParameterPropertyEx)            \
+    CALLED(Fk_getSystemInformation)              \
+    LOOKED_UP(Fk_readUserDataArea)               \
+    LOOKED_UP(Fk_writeUserDataArea)              \
+    LOOKED_UP(Fk_getStatus)                      \
+    CALLED(Fk_getStatusEx)                       \
+    LOOKED_UP(Fk_setStatus)                      \
+    CALLED(Fk_setStatusEx)                       \
+    LOOKED_UP(Fk_getEventMask)                   \
+    LOOKED_UP(Fk_getEventPayload)                \
+    LOOKED_UP(Fk_getEventName)                   \
+    LOOKED_UP(Fk_getEventCount)                  \
+    LOOKED_UP(Fk_activateEvents)                 \
+    LOOKED_UP(Fk_clearEvents)                    \
+    LOOKED_UP(Fk_eventWait)                      \
+    LOOKED_UP(Fk_registerEventCallback)          \
+    LOOKED_UP(Fk_registerAsyncNotifyCallback)    \
+    LOOKED_UP(Fk_unregisterAsyncNotifyCallback)  \
+    LOOKED_UP(Fk_setExsync)                      \
+    LOOKED_UP(Fk_setFlash)                       \
+    LOOKED_UP(Fk_sendSoftwareTrigger)            \
+    LOOKED_UP(Fk_sendSoftwareTriggerEx)          \
+    LOOKED_UP(Fk_AllocShading)                   \
+    LOOKED_UP(Fk_FreeShading)                    \
+    LOOKED_UP(Shad_GetAccess)                    \
+    LOOKED_UP(Shad_FreeAccess)                   \
+    LOOKED_UP(Shad_GetMaxLine)                   \
+    LOOKED_UP(Shad_SetSubValueLine)              \
+    LOOKED_UP(Shad_SetMultValueLine)             \
+    LOOKED_UP(Shad_SetFixedPatternNoiseLine)     \
+    LOOKED_UP(Shad_WriteActLine)                 \
+    LOOKED_UP(Fk_InitHandle)                     \
+    LOOKED_UP(Fk_InitHandleSlaveAware)           \
+    LOOKED_UP(Fk_getParameterInfo)               \
+    LOOKED_UP(getLastErrorNumber)                \
+    LOOKED_UP(Fk_findApplet)                     \
+    LOOKED_UP(Fk_getAppletIterator)              \
+    LOOKED_UP(Fk_getAppletIteratorItem)          \
+    LOOKED_UP(Fk_findAppletIteratorItem)         \
+    LOOKED_UP(Fk_addAppletIteratorItem)          \
+    LOOKED_UP(Fk_freeAppletIterator)             \
+    LOOKED_UP(Fk_getAppletIntProperty)           \
+    LOOKED_UP(Fk_getAppletStringProperty)

@@ -1,0 +1,110 @@
+#pragma once
+// Helpers for tests against the framekit5 stand-in: its control functions, paths in the runtime
+// tree, and files that a test writes.
+
+#include "framekit/FramekitBinding.h"
+#include "framekit5/fk5sim.h"
+#include "platform/RuntimeRoot.h"
+#include "platform/os.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace framekit_test {
+
+/// `relative` (with '/') below `root`, in this target's form.
+inline std::string pathBelow(const std::string& root, std::string relative)
+{
+    std::replace(relative.begin(), relative.end(), '/', quor::templates::platform::os::kPathSeparator);
+    return root + quor::templates::platform::os::kPathSeparator + relative;
+}
+
+/// `relative` below the runtime root.
+inline std::string runtimePath(const std::string& relative)
+{
+    const char* root = getRuntimeRoot();
+    return root != nullptr ? pathBelow(root, relative) : std::string();
+}
+
+/// The runtime tree whose framekit5 lacks Fk_getParameterPropertyEx, beside the runtime root.
+inline std::string partialRuntimeRoot()
+{
+    const char* root = getRuntimeRoot();
+    return root != nullptr ? std::string(root) + "-partial" : std::string();
+}
+
+/// The stand-in's control functions, in the framekit5 of `root` (null: the runtime root), the
+/// same library that the binding loads from there.
+class StandInControl {
+public:
+    explicit StandInControl(const char* root = nullptr) : library_(openRuntimeLibrary("framekit5", root)) {}
+
+    std::int32_t deliver(FkGrabber* grabber, std::uint32_t dma, std::int32_t count)
+    {
+        return function<decltype(&fk5sim_deliverPictures)>("fk5sim_deliverPictures")(grabber, dma, count);
+    }
+    std::int32_t failNextCalls(const char* entryPoint, std::int32_t code, std::int32_t count)
+    {
+        return function<decltype(&fk5sim_failNextCalls)>("fk5sim_failNextCalls")(entryPoint, code, count);
+    }
+    void setFreeRun(bool enabled) { function<decltype(&fk5sim_setFreeRun)>("fk5sim_setFreeRun")(enabled ? 1 : 0); }
+    std::int64_t counter(std::int32_t counter, FkGrabber* grabber = nullptr, std::uint32_t dma = 0)
+    {
+        return function<decltype(&fk5sim_getCounter)>("fk5sim_getCounter")(counter, grabber, dma);
+    }
+
+private:
+    template <typename Function>
+    Function function(const char* name)
+    {
+        if (library_ == nullptr) {
+            ADD_FAILURE() << "framekit5 does not open";
+            return nullptr;
+        }
+        auto address = reinterpret_cast<Function>(getLibrarySymbol(library_->handle(), name));
+        EXPECT_NE(address, nullptr) << name;
+        return address;
+    }
+
+    std::unique_ptr<SharedLibrary> library_;
+};
+
+/// A file with the given text in the temporary directory, named after the creating thread (the
+/// ids of live threads differ across processes), removed with the object.
+class TemporaryFile {
+public:
+    TemporaryFile(const std::string& name, const std::string& text)
+        : path_(std::filesystem::temp_directory_path() /
+                ("fk5test-" + std::to_string(quor::templates::platform::os::currentThreadId()) + "-" +
+                 std::to_string(counter()++) + "-" + name))
+    {
+        std::ofstream(path_, std::ios::binary) << text;
+    }
+    ~TemporaryFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    std::string path() const { return path_.string(); }
+
+private:
+    static std::atomic<int>& counter()
+    {
+        static std::atomic<int> next{0};
+        return next;
+    }
+
+    std::filesystem::path path_;
+};
+
+} // namespace framekit_test
