@@ -1,0 +1,323 @@
+#include "framekit/DmaPort.h"
+
+#include "features/XAVException.h"
+#include "framekit/FramekitBinding.h"
+
+#include <exception>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+using namespace quor::tools::logging;
+
+namespace {
+
+constexpr const char* kSource = "framekit/DmaPort";
+// Log sites keep the line numbers by which readers of the log know them.
+constexpr int kStartTraceLine = 191;
+constexpr int kNewBufferTraceLine = 338;
+constexpr int kUnblockTraceLine = 357;
+
+constexpr std::uint64_t kDefaultBufferCount = 5;
+
+struct GeometryParameter {
+    std::int32_t id;
+    const char* name;
+};
+constexpr GeometryParameter kWidth{FK_WIDTH, "FK_WIDTH"};
+constexpr GeometryParameter kHeight{FK_HEIGHT, "FK_HEIGHT"};
+constexpr GeometryParameter kXOffset{FK_XOFFSET, "FK_XOFFSET"};
+constexpr GeometryParameter kYOffset{FK_YOFFSET, "FK_YOFFSET"};
+constexpr GeometryParameter kFormat{FK_FORMAT, "FK_FORMAT"};
+
+std::uint32_t readGeometry(FkGrabber* handle, std::int32_t portIndex, const GeometryParameter& parameter)
+{
+    std::uint32_t value = 0;
+    if (fk::Fk_getParameter(handle, parameter.id, &value, static_cast<std::uint32_t>(portIndex)) != 0)
+        throw std::runtime_error(std::string("Cannot get ") + parameter.name);
+    return value;
+}
+
+void writeGeometry(FkGrabber* handle, std::int32_t portIndex, const GeometryParameter& parameter, std::uint32_t value)
+{
+    if (fk::Fk_setParameter(handle, parameter.id, &value, static_cast<std::uint32_t>(portIndex)) != 0)
+        throw std::runtime_error(std::string("Cannot set ") + parameter.name);
+}
+
+[[noreturn]] void raiseFkError(std::int64_t code) { throw XAVException("fk error code: " + std::to_string(code)); }
+
+// The DMA and the picture path still use the ring's memory while the port acquires.
+[[noreturn]] void refuseReallocation() { throw XAVException("Buffers cannot be reallocated during acquisition."); }
+
+std::shared_ptr<NumberFeature<std::uint64_t>> makeCounter(
+    const char* name, const char* description, bool writeable, std::uint64_t value)
+{
+    auto feature = std::make_shared<NumberFeature<std::uint64_t>>();
+    feature->setName(name);
+    feature->setDescription(description);
+    feature->setReadable(true);
+    feature->setWriteable(writeable);
+    feature->setAvailable(true);
+    feature->setValue(value);
+    return feature;
+}
+
+} // namespace
+
+std::uint64_t bytesPerPixel(std::int32_t format)
+{
+    switch (format) {
+    case FkFormatGray16:
+        return 2;
+    case FkFormatRgb24:
+        return 3;
+    case FkFormatGray8:
+        return 1;
+    case FkFormatRgba32:
+        return 4;
+    case FkFormatPacked40:
+        return 5;
+    case FkFormatRgb48:
+        return 6;
+    default:
+        return 1;
+    }
+}
+
+std::int32_t apcTrampoline(std::int64_t picture, void* data)
+{
+    static_cast<ApcDataBlock*>(data)->observer->onAcquisition(picture);
+    return 0;
+}
+
+DmaPort::DmaPort()
+    : bufferCountObserver_(std::make_shared<FeatureObserverCallback>()), features_(std::make_shared<FeatureContainer>())
+{
+    bufferCount_ = makeCounter("BufferCount", "Number of buffers on this stream.", true, kDefaultBufferCount);
+    bufferCountObserver_->setCallback([this](AdapterFeature*) { reallocateBuffers(); });
+    bufferCount_->addObserver(bufferCountObserver_);
+    features_->addFeature(bufferCount_);
+
+    frameCount_ = makeCounter("FrameCountSinceLastStart", "Frame counter", false, 0);
+    features_->addFeature(frameCount_);
+
+    // A frame grabber that cannot tell its time-stamp frequency gets no such feature.
+    try {
+        auto frequency = makeCounter("TimestampFrequency",
+            "This is the frequency of the timestamps that are assigned to every image.", false,
+            getTimestampFrequency());
+        features_->addFeature(frequency);
+        timestampFrequency_ = std::move(frequency);
+    } catch (...) {
+    }
+}
+
+std::shared_ptr<DmaPort> DmaPort::create(std::uint32_t dmaId, FkGrabber* fkHandle)
+{
+    std::shared_ptr<DmaPort> port(new DmaPort);
+    port->fkHandle_ = fkHandle;
+    port->portIndex_ = static_cast<std::int32_t>(dmaId);
+    return port;
+}
+
+DmaPort::~DmaPort()
+{
+    try {
+        stopAcquisition();
+    } catch (...) {
+    }
+    try {
+        freeBuffers();
+    } catch (...) {
+    }
+}
+
+std::uint32_t DmaPort::getWidth() const { return readGeometry(fkHandle_, portIndex_, kWidth); }
+std::uint32_t DmaPort::getHeight() const { return readGeometry(fkHandle_, portIndex_, kHeight); }
+std::uint32_t DmaPort::getXOffset() const { return readGeometry(fkHandle_, portIndex_, kXOffset); }
+std::uint32_t DmaPort::getYOffset() const { return readGeometry(fkHandle_, portIndex_, kYOffset); }
+std::uint32_t DmaPort::getFormat() const { return readGeometry(fkHandle_, portIndex_, kFormat); }
+void DmaPort::setWidth(std::uint32_t width) { writeGeometry(fkHandle_, portIndex_, kWidth, width); }
+void DmaPort::setHeight(std::uint32_t height) { writeGeometry(fkHandle_, portIndex_, kHeight, height); }
+void DmaPort::setXOffset(std::uint32_t offset) { writeGeometry(fkHandle_, portIndex_, kXOffset, offset); }
+void DmaPort::setYOffset(std::uint32_t offset) { writeGeometry(fkHandle_, portIndex_, kYOffset, offset); }
+
+std::uint64_t DmaPort::getTimestampFrequency()
+{
+    char text[256] = {};
+    std::uint32_t length = sizeof text;
+    const std::int32_t result = fk::Fk_getSystemInformation(nullptr, FkInfoTimestampFrequency, 0, 0, text, &length);
+    if (result != 0)
+        raiseFkError(result);
+    text[sizeof text - 1] = '\0';
+    std::istringstream stream(text);
+    std::uint64_t frequency = 0;
+    if (!(stream >> frequency))
+        throw std::runtime_error("cannot cast string to number");
+    return frequency;
+}
+
+void DmaPort::reallocateBuffers()
+{
+    if (isAcquiring()) {
+        // A refused write of "BufferCount" reads the count of the ring in force again.
+        bufferCount_->setValue(buffers_.size());
+        refuseReallocation();
+    }
+    freeBuffers();
+    dropRing();
+    const std::uint64_t pixelBytes = bytesPerPixel(static_cast<std::int32_t>(getFormat()));
+    const std::uint64_t width = getWidth();
+    const std::uint64_t height = getHeight();
+    allocateBuffers(bufferCount_->getValue(), width * height * pixelBytes);
+}
+
+void DmaPort::allocateBuffers(std::uint64_t count, std::uint64_t size)
+{
+    if (isAcquiring())
+        refuseReallocation();
+    std::uint64_t totalSize = 0;
+    if (__builtin_mul_overflow(count, size, &totalSize))
+        throw XAVException("The buffer ring does not fit in memory.");
+    if (memoryHead_ != nullptr)
+        freeBuffers();
+    dropRing();
+    memoryHead_ = fk::Fk_AllocMemHead(fkHandle_, totalSize, count);
+    if (memoryHead_ == nullptr)
+        raiseFkError(fk::Fk_getLastErrorNumber(fkHandle_));
+    try {
+        for (std::uint64_t i = 0; i < count; ++i) {
+            auto buffer = std::make_shared<Buffer>(size);
+            buffer->setReleaseCallback([this](Buffer* released) { unblockBuffer(released); });
+            buffer->setIndex(static_cast<std::int64_t>(i));
+            buffers_.push_back(buffer);
+            buffersByAddress_.emplace(buffer->data(), buffer);
+            const std::int32_t added = fk::Fk_AddMem(fkHandle_, buffer->data(), size, i, memoryHead_);
+            if (added < 0)
+                raiseFkError(added);
+        }
+    } catch (...) {
+        // No half ring: the frame grabber forgets what was registered, then the memory goes.
+        freeBuffers();
+        dropRing();
+        throw;
+    }
+    if (observer_ != nullptr)
+        observer_->buffersChanged();
+}
+
+void DmaPort::freeBuffers()
+{
+    if (memoryHead_ == nullptr) {
+        buffers_.clear();
+        return;
+    }
+    for (const std::shared_ptr<Buffer>& buffer : buffers_)
+        fk::Fk_DelMem(fkHandle_, memoryHead_, static_cast<std::uint64_t>(buffer->index()));
+    buffers_.clear();
+    fk::Fk_FreeMemHead(fkHandle_, memoryHead_);
+    memoryHead_ = nullptr;
+}
+
+void DmaPort::dropRing()
+{
+    buffers_.clear();
+    buffersByAddress_.clear();
+}
+
+void DmaPort::startAcquisition()
+{
+    if (isAcquiring())
+        return;
+    if (buffers_.empty())
+        throw XAVException("Acquisistion is not setup");
+    apcData_.observer = this;
+    const FkApcControl control{0, 0, &apcTrampoline, &apcData_, 0x7FFFFFFF, 0x20};
+    const std::int32_t registered
+        = fk::Fk_registerApcHandler(fkHandle_, static_cast<std::uint32_t>(portIndex_), &control, 0);
+    if (registered != 0)
+        raiseFkError(registered);
+    logTrace(getLogger(), kSource, kStartTraceLine, "start dma(", portIndex_, ")");
+    frameCount_->setValue(0);
+    running_.store(true, std::memory_order_release);
+    const std::int32_t started = fk::Fk_AcquireEx(
+        fkHandle_, static_cast<std::uint32_t>(portIndex_), FkInfinite, FkAcquireBlocking, memoryHead_);
+    if (started != 0) {
+        running_.store(false, std::memory_order_release);
+        fk::Fk_registerApcHandler(fkHandle_, static_cast<std::uint32_t>(portIndex_), nullptr, 0);
+        raiseFkError(started);
+    }
+}
+
+void DmaPort::stopAcquisition()
+{
+    if (!isAcquiring())
+        throw XAVException("Acquisition is not running");
+    const std::int32_t stopped
+        = fk::Fk_stopAcquireEx(fkHandle_, static_cast<std::uint32_t>(portIndex_), memoryHead_, 0);
+    const std::int32_t removed
+        = fk::Fk_registerApcHandler(fkHandle_, static_cast<std::uint32_t>(portIndex_), nullptr, 0);
+    // Still marked running on failure, so that a later stop tries both calls again.
+    if (stopped != 0)
+        raiseFkError(stopped);
+    if (removed != 0)
+        raiseFkError(removed);
+    running_.store(false, std::memory_order_release);
+}
+
+void DmaPort::onAcquisition(std::int64_t picture)
+{
+    // Nothing may reach the frame grabber's thread.
+    try {
+        receivePicture(picture);
+    } catch (const std::exception& error) {
+        logError(getLogger(), kErrorLevel, "Error in acquisition callback ", error.what());
+    }
+}
+
+void DmaPort::receivePicture(std::int64_t picture)
+{
+    if (picture < 0) {
+        notifyError(picture);
+        return;
+    }
+    if (!isAcquiring()) {
+        logError(getLogger(), kErrorLevel, "Picture received despite no acquisition running");
+        return;
+    }
+    const auto dma = static_cast<std::uint32_t>(portIndex_);
+    const std::int64_t bufferNumber
+        = fk::Fk_getImageEx(fkHandle_, FkSelectBufferOfPicture, picture, dma, 0, memoryHead_);
+    std::uint64_t timestamp = 0;
+    fk::Fk_getParameterEx(fkHandle_, FkParamImageTimestamp, &timestamp, dma, memoryHead_, bufferNumber);
+    frameCount_->setValue(frameCount_->getValue() + 1);
+    const void* image = fk::Fk_getImagePtrEx(fkHandle_, picture, dma, memoryHead_);
+    const auto found = buffersByAddress_.find(image);
+    if (found == buffersByAddress_.end())
+        return;
+    found->second->setTimestamp(timestamp);
+    newBuffer(found->second);
+}
+
+void DmaPort::newBuffer(const std::shared_ptr<Buffer>& buffer)
+{
+    logTrace(getLogger(), kSource, kNewBufferTraceLine, "newBuffer dma(", portIndex_, "):", buffer->index());
+    if (observer_ != nullptr)
+        observer_->newBuffer(buffer);
+}
+
+void DmaPort::notifyError(std::int64_t code)
+{
+    if (observer_ != nullptr)
+        observer_->dmaError(code);
+}
+
+void DmaPort::unblockBuffer(Buffer* buffer)
+{
+    const auto dma = static_cast<std::uint32_t>(portIndex_);
+    const std::int64_t before = fk::Fk_getStatusEx(fkHandle_, FkStatusUnblockProbe, 0, dma, memoryHead_);
+    fk::Fk_setStatusEx(fkHandle_, FkCmdUnblock, buffer->index() + 1, dma, memoryHead_);
+    const std::int64_t after = fk::Fk_getStatusEx(fkHandle_, FkStatusUnblockProbe, 0, dma, memoryHead_);
+    logTrace(getLogger(), kSource, kUnblockTraceLine, "unblockBuffer dma(", portIndex_, "):", buffer->index(), " _",
+        before, "-", after);
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "features/FeatureContainer.h"
+#include "features/FeatureObserver.h"
+#include "features/NumberFeature.h"
+#include "framekit/Buffer.h"
+#include "framekit/DmaObserver.h"
+#include "framekit5/framekit5.h"
+#include "logging/LogSite.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+/// Bytes per pixel of a frame-grabber pixel format; 1 for a format it does not know.
+std::uint64_t bytesPerPixel(std::int32_t format);
+
+/// What a port registers as the data of its per-picture callback: five 64-bit words, the last
+/// one naming the port. Its address stays fixed for the port's life.
+struct ApcDataBlock {
+    std::uint64_t reserved[4] = {};
+    AcqCallbackObserver* observer = nullptr;
+};
+static_assert(sizeof(ApcDataBlock) == 40 && offsetof(ApcDataBlock, observer) == 32, "five 64-bit words");
+
+/// The function that the frame grabber calls for every picture of a registered port, with the
+/// port's ApcDataBlock: hands the picture to the observer named there. Always 0.
+std::int32_t apcTrampoline(std::int64_t picture, void* data);
+
+/// One DMA channel of an applet process: owns its ring of image buffers, registers them with
+/// the frame grabber, starts and stops the DMA, and hands every filled buffer, on the frame
+/// grabber's callback thread, to its observer. Publishes "BufferCount",
+/// "FrameCountSinceLastStart" and "TimestampFrequency".
+///
+/// Held by shared references; owns its buffers, lends them as weak references. Host threads
+/// call everything but the picture path, which runs on the callback thread only while the port
+/// acquires; the port takes no lock: the running flag is atomic, and the ring never changes
+/// while the port acquires (a reallocation is refused then).
+class DmaPort : public AcqCallbackObserver {
+public:
+    static std::shared_ptr<DmaPort> create(std::uint32_t dmaId, FkGrabber* fkHandle);
+    /// Stops a running DMA and releases the ring; failures are dropped.
+    ~DmaPort();
+    DmaPort(const DmaPort&) = delete;
+    DmaPort& operator=(const DmaPort&) = delete;
+
+    /// The consumer of the pictures; not owned. Set once, before acquisition starts, and it
+    /// must outlive every picture the port can deliver.
+    void setObserver(DmaObserver* observer) { observer_ = observer; }
+    std::weak_ptr<FeatureContainer> getFeatures() const { return features_; }
+
+    FkGrabber* getFkHandle() const { return fkHandle_; }
+    std::int32_t getPortIndex() const { return portIndex_; }
+    FkMemHead* getMemoryHead() const { return memoryHead_; }
+    /// The ring, in ring order; read at once.
+    const std::vector<std::shared_ptr<Buffer>>& getBuffers() const { return buffers_; }
+    bool isAcquiring() const { return running_.load(std::memory_order_acquire); }
+
+    /// The geometry of the DMA channel; std::runtime_error when the frame grabber refuses.
+    std::uint32_t getWidth() const;
+    std::uint32_t getHeight() const;
+    std::uint32_t getXOffset() const;
+    std::uint32_t getYOffset() const;
+    std::uint32_t getFormat() const;
+    void setWidth(std::uint32_t width);
+    void setHeight(std::uint32_t height);
+    void setXOffset(std::uint32_t offset);
+    void setYOffset(std::uint32_t offset);
+
+    /// A new ring for the present geometry and "BufferCount", after the old one was released;
+    /// the observer is told once the ring is complete. Refused while the port acquires.
+    void reallocateBuffers();
+    /// A ring of `count` buffers of `size` bytes, registered with the frame grabber. On failure
+    /// no ring is left (nothing half-made stays registered) and the observer is not told.
+    void allocateBuffers(std::uint64_t count, std::uint64_t size);
+    /// Releases the ring from the frame grabber and drops it.
+    void freeBuffers();
+
+    void startAcquisition();
+    void stopAcquisition();
+    /// Gives a buffer back to the DMA; every buffer's release callback. Any thread.
+    void unblockBuffer(Buffer* buffer);
+
+    /// Ticks per second of the picture time stamps.
+    static std::uint64_t getTimestampFrequency();
+
+    void onAcquisition(std::int64_t picture) override;
+
+    quor::tools::logging::Logger& getLogger() const { return logger_.get(); }
+
+private:
+    DmaPort();
+    void receivePicture(std::int64_t picture);
+    void newBuffer(const std::shared_ptr<Buffer>& buffer);
+    void notifyError(std::int64_t code);
+    void dropRing();
+
+    quor::tools::logging::CachedLogger logger_{"quor.Talvek.DmaPort"};
+    FkGrabber* fkHandle_ = nullptr;
+    DmaObserver* observer_ = nullptr;
+    FkMemHead* memoryHead_ = nullptr;
+    ApcDataBlock apcData_;
+    // The ring and the map own the buffers together; both change only while not acquiring.
+    std::vector<std::shared_ptr<Buffer>> buffers_;
+    std::unordered_map<const void*, std::shared_ptr<Buffer>> buffersByAddress_;
+    std::int32_t portIndex_ = -1;
+    // Set before the DMA starts, cleared only after it stopped and the callback was removed.
+    std::atomic<bool> running_{false};
+
+    std::shared_ptr<NumberFeature<std::uint64_t>> bufferCount_;
+    std::shared_ptr<FeatureObserverCallback> bufferCountObserver_;
+    std::shared_ptr<NumberFeature<std::uint64_t>> frameCount_;
+    std::shared_ptr<NumberFeature<std::uint64_t>> timestampFrequency_;
+    std::shared_ptr<FeatureContainer> features_;
+};
