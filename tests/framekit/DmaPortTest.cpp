@@ -15,19 +15,6 @@ using namespace framekit_test;
 
 namespace {
 
-// An applet of one process with `dmaCount` DMA channels of the given geometry, free-run off.
-std::string appletText(int dmaCount, int width, int height, int format)
-{
-    std::string text = "framekit5 applet 1\nname = PortTest\n\n[process 0]\ndma =";
-    for (int dma = 0; dma < dmaCount; ++dma)
-        text += " " + std::to_string(dma);
-    text += "\ncamera-ports = 0\n";
-    for (int dma = 0; dma < dmaCount; ++dma)
-        text += "\n[dma " + std::to_string(dma) + "]\nwidth = " + std::to_string(width)
-            + "\nheight = " + std::to_string(height) + "\nformat = " + std::to_string(format) + "\nframe-rate = 0\n";
-    return text;
-}
-
 // What a port tells its observer, with the port's frame counter at the time of each picture.
 class RecordingObserver : public DmaObserver {
 public:

@@ -76,6 +76,20 @@ private:
     std::unique_ptr<SharedLibrary> library_;
 };
 
+/// The text of a dsg applet of one process with `dmaCount` DMA channels (ids 0, 1, ...) of the
+/// given geometry and pixel format that deliver pictures only on request.
+inline std::string appletText(int dmaCount, int width, int height, int format)
+{
+    std::string text = "framekit5 applet 1\nname = TestApplet\n\n[process 0]\ndma =";
+    for (int dma = 0; dma < dmaCount; ++dma)
+        text += " " + std::to_string(dma);
+    text += "\ncamera-ports = 0\n";
+    for (int dma = 0; dma < dmaCount; ++dma)
+        text += "\n[dma " + std::to_string(dma) + "]\nwidth = " + std::to_string(width) + "\nheight = " +
+                std::to_string(height) + "\nformat = " + std::to_string(format) + "\nframe-rate = 0\n";
+    return text;
+}
+
 /// A file with the given text in the temporary directory, named after the creating thread (the
 /// ids of live threads differ across processes), removed with the object.
 class TemporaryFile {
