@@ -1,0 +1,100 @@
+#include "acquisition/AcquisitionStrategy.h"
+
+#include "acquisition/Pending.h"
+#include "framekit/DmaPort.h"
+#include "framekit/FramekitBinding.h"
+
+#include <string>
+
+Deadline deadlineAfter(Ticks timeout)
+{
+    const Deadline now = boost::chrono::system_clock::now();
+    const auto step = boost::chrono::duration_cast<Deadline::duration>(timeout);
+    if (step > Deadline::max() - now)
+        return Deadline::max();
+    return now + step;
+}
+
+AcquisitionStrategy::AcquisitionStrategy(std::shared_ptr<BufferCoordinator> coordinator)
+    : coordinator_(std::move(coordinator))
+{
+}
+
+std::shared_ptr<BufferAccess> lockBuffers(BufferCoordinator& coordinator)
+{
+    std::shared_ptr<BufferAccess> access = coordinator.lock();
+    if (!access)
+        throw XAVException("Cannot lock the buffer queues.");
+    return access;
+}
+
+std::shared_ptr<BufferAccess> AcquisitionStrategy::tryLockBuffers(Deadline deadline) const
+{
+    std::shared_ptr<BufferAccess> access = coordinator_->tryLock(deadline);
+    if (!access)
+        throw Pending("Cannot lock BufferAccess.");
+    return access;
+}
+
+void AcquisitionStrategy::waitForImage(Ticks timeout)
+{
+    const Deadline deadline = deadlineAfter(timeout);
+    const std::shared_ptr<BufferAccess> access = tryLockBuffers(deadline);
+    if (!access->current().expired())
+        return;
+    if (access->readyQueue()->isEmpty())
+        access->wait(deadline);
+    if (access->readyQueue()->isEmpty())
+        throw Pending("No image arrived within the given timeout.");
+    access->takeOldest();
+}
+
+std::weak_ptr<Buffer> AcquisitionStrategy::getImage(Ticks timeout)
+{
+    waitForImage(timeout);
+    return tryLockBuffers(deadlineAfter(timeout))->current();
+}
+
+void AcquisitionStrategy::releaseImage() { lockBuffers()->releaseCurrent(); }
+
+void NewestOnlyStrategy::push(const std::weak_ptr<Buffer>& buffer)
+{
+    const std::shared_ptr<BufferAccess> access = lockBuffers();
+    access->releaseAllReady();
+    access->push(buffer);
+}
+
+void OldestFirstOverwriteStrategy::push(const std::weak_ptr<Buffer>& buffer)
+{
+    const std::shared_ptr<BufferAccess> access = lockBuffers();
+    access->push(buffer);
+    if (access->freeQueue()->isEmpty())
+        access->releaseOldestReady();
+}
+
+void OldestFirstStrategy::push(const std::weak_ptr<Buffer>& buffer)
+{
+    const std::shared_ptr<BufferAccess> access = lockBuffers();
+    if (!access->freeQueue()->isEmpty())
+        access->push(buffer);
+}
+
+std::weak_ptr<Buffer> OldestFirstStrategy::getImage(Ticks timeout)
+{
+    const std::int32_t lost = lostImages();
+    if (lost >= 1)
+        throw XAVException(std::to_string(lost) + " images lost due buffer overflow");
+    return AcquisitionStrategy::getImage(timeout);
+}
+
+std::int32_t OldestFirstStrategy::lostImages() const
+{
+    const std::shared_ptr<DmaPort> port = port_.lock();
+    if (!port)
+        return 0;
+    const std::int64_t lost
+        = fk::Fk_getStatusEx(port->getFkHandle(), FkStatusLostImages, 0, port->getPortIndex(), port->getMemoryHead());
+    if (lost < 0)
+        throw XAVException("fk error code: " + std::to_string(lost));
+    return static_cast<std::int32_t>(lost);
+}
