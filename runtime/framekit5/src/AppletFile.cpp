@@ -4,7 +4,6 @@
 #include "framekit5/fk5sim.h"
 
 #include <fstream>
-#include <iterator>
 
 namespace fk5 {
 

@@ -84,8 +84,8 @@ ParameterValue ParameterValue::fromInteger(std::int32_t type, const Storage& int
         throw Failure(FkErrorInvalidValue, "the value does not fit type " + std::to_string(type));
     // A value that fits its type also fits the storage of that type.
     if (isSignedStorageType(type))
-        return ParameterValue(type, Storage(asSigned != nullptr ? *asSigned : static_cast<std::int64_t>(*asUnsigned)));
-    return ParameterValue(type, Storage(asUnsigned != nullptr ? *asUnsigned : static_cast<std::uint64_t>(*asSigned)));
+        return ParameterValue(type, asSigned != nullptr ? *asSigned : static_cast<std::int64_t>(*asUnsigned));
+    return ParameterValue(type, asUnsigned != nullptr ? *asUnsigned : static_cast<std::uint64_t>(*asSigned));
 }
 
 ParameterValue ParameterValue::parse(std::int32_t type, std::string_view text)
@@ -95,12 +95,12 @@ ParameterValue ParameterValue::parse(std::int32_t type, std::string_view text)
                        "'" + std::string(text) + "' is not a value of type " + std::to_string(type));
     };
     if (type == FkTypeString)
-        return ParameterValue(type, Storage(std::string(text)));
+        return ParameterValue(type, std::string(text));
     if (type == FkTypeDouble) {
         double value = 0;
         if (!parseWhole(text, value))
             throw invalid();
-        return ParameterValue(type, Storage(value));
+        return ParameterValue(type, value);
     }
     if (!isIntegerType(type))
         throw invalid();
@@ -177,11 +177,11 @@ ParameterValue ParameterValue::convertedFrom(const void* source, std::int32_t so
         break;
     case FkTypeDouble:
         if (type_ == FkTypeDouble)
-            return ParameterValue(type_, Storage(readRaw<double>(source)));
+            return ParameterValue(type_, readRaw<double>(source));
         break;
     case FkTypeString:
         if (type_ == FkTypeString)
-            return ParameterValue(type_, Storage(std::string(static_cast<const char*>(source))));
+            return ParameterValue(type_, std::string(static_cast<const char*>(source)));
         break;
     default:
         throw Failure(FkErrorInvalidArgument, "type " + std::to_string(sourceType) + " is no parameter type");

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace fk5 {
@@ -40,7 +41,10 @@ public:
 
 private:
     using Storage = std::variant<std::int64_t, std::uint64_t, double, std::string>;
-    ParameterValue(std::int32_t type, Storage value) : type_(type), value_(std::move(value)) {}
+    template <typename Alternative>
+    ParameterValue(std::int32_t type, Alternative value) : type_(type), value_(std::in_place_type<Alternative>, std::move(value))
+    {
+    }
     static ParameterValue fromInteger(std::int32_t type, const Storage& integer);
 
     std::int32_t type_;
