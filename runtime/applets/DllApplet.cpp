@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t kDmaCount = 2;
-
 constexpr const char kDescription[] = "framekit5 applet 1\n"
                                       "name = " QT_APPLET_NAME "\n"
                                       "unavailable = 3050\n"
@@ -38,6 +36,7 @@ QT_APPLET_EXPORT const char* fk5sim_appletDescription(void) { return kDescriptio
 #if defined(QT_APPLET_EXPORTS_INFO)
 QT_APPLET_EXPORT int32_t Info(int32_t code, int32_t, int32_t, int32_t, int32_t)
 {
-    return code == FkAppletInfoDmaCount ? kDmaCount : FkErrorInvalidArgument;
+    constexpr int32_t dmaCount = 2; // the DMA channels of process 0 above
+    return code == FkAppletInfoDmaCount ? dmaCount : FkErrorInvalidArgument;
 }
 #endif

@@ -194,7 +194,8 @@ FK5_API FkGrabber* Fk_InitConfigEx(const char* configurationPath, int32_t boardI
 FK5_API int32_t Fk_FreeGrabber(FkGrabber* grabber);
 
 /* Buffers. The caller owns the memory; the library writes at most `size` bytes into a buffer,
- * and only while a DMA channel acquires into its memory head. Changes are refused while it does. */
+ * and only while a DMA channel acquires into its memory head. Changes are refused while it does.
+ * `totalSize` is not used: each buffer counts with the size it was added with. */
 FK5_API FkMemHead* Fk_AllocMemHead(FkGrabber* grabber, uint64_t totalSize, uint64_t bufferCount);
 FK5_API int32_t Fk_FreeMemHead(FkGrabber* grabber, FkMemHead* memHead);
 FK5_API int32_t Fk_AddMem(FkGrabber* grabber, void* buffer, uint64_t size, uint64_t bufferIndex, FkMemHead* memHead); /* the index */
@@ -234,11 +235,15 @@ FK5_API int32_t Fk_AcquireEx(FkGrabber* grabber, uint32_t dmaIndex, int64_t pict
 /* Stops the DMA channel and returns once its callback thread has ended: no callback of the
  * channel runs after it. Refused on the callback thread. `reserved` is 0. */
 FK5_API int32_t Fk_stopAcquireEx(FkGrabber* grabber, uint32_t dmaIndex, FkMemHead* memHead, int32_t reserved);
+/* FkSelectBufferOfPicture: the index of the blocked buffer that holds `picture`. `reserved` is 0. */
 FK5_API int64_t Fk_getImageEx(FkGrabber* grabber, int32_t selector, int64_t picture, uint32_t dmaIndex,
                               int32_t reserved, FkMemHead* memHead);
+/* The address of the blocked buffer that holds `picture`. */
 FK5_API void* Fk_getImagePtrEx(FkGrabber* grabber, int64_t picture, uint32_t dmaIndex, FkMemHead* memHead);
+/* An FkStatus value of the DMA channel and its memory head; `argument` is 0. */
 FK5_API int64_t Fk_getStatusEx(FkGrabber* grabber, int32_t selector, int64_t argument, uint32_t dmaIndex,
                                FkMemHead* memHead);
+/* FkCmdUnblock: gives buffer `argument` - 1 back; refused for a buffer that is not blocked. */
 FK5_API int32_t Fk_setStatusEx(FkGrabber* grabber, int32_t selector, int64_t argument, uint32_t dmaIndex,
                                FkMemHead* memHead);
 
