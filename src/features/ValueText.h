@@ -47,9 +47,39 @@ template <DecimalInteger Value> std::optional<Value> parseDecimal(std::string_vi
     return static_cast<Value>(negative ? static_cast<Magnitude>(Magnitude{0} - magnitude) : magnitude);
 }
 
-/// The value of a zero-terminated decimal text by the rules of parseDecimal; a null text or one
-/// that does not parse raises std::runtime_error.
-template <DecimalInteger Value = std::int32_t> Value charArrayToNumber(const char* text)
+/// The value of a decimal floating-point text, as formatted stream input of `Value` reads it:
+/// leading white space (as above) is skipped, one optional sign is taken, then the longest
+/// decimal number (digits with an optional point, then an optional exponent) that follows,
+/// which must hold at least one digit; whatever follows is ignored ("2.5e3x" gives 2500, "1e"
+/// gives 1, "0x10" gives 0). Neither "inf" nor "nan" nor hexadecimal forms are numbers here. A
+/// value beyond `Value`'s range gives none.
+template <std::floating_point Value> std::optional<Value> parseDecimal(std::string_view text)
+{
+    const std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    text.remove_prefix(start);
+    const bool negative = text.front() == '-';
+    if (negative || text.front() == '+')
+        text.remove_prefix(1);
+    // from_chars would also take a second sign, "inf" and "nan": the mantissa must begin with a
+    // digit or the point.
+    if (text.empty() || !((text.front() >= '0' && text.front() <= '9') || text.front() == '.'))
+        return std::nullopt;
+    Value magnitude = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), magnitude, std::chars_format::general).ec
+        != std::errc())
+        return std::nullopt; // no digit, or out of range
+    return negative ? -magnitude : magnitude;
+}
+
+/// The number types that charArrayToNumber converts to.
+template <typename Value>
+concept DecimalNumber = DecimalInteger<Value> || std::floating_point<Value>;
+
+/// The value of a zero-terminated decimal text by the rules of parseDecimal for `Value`; a null
+/// text or one that does not parse raises std::runtime_error.
+template <DecimalNumber Value = std::int32_t> Value charArrayToNumber(const char* text)
 {
     if (text != nullptr)
         if (const std::optional<Value> value = parseDecimal<Value>(text))

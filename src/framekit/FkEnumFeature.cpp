@@ -1,0 +1,103 @@
+#include "framekit/FkEnumFeature.h"
+
+#include "features/HostTextBuffer.h"
+#include "features/ValueText.h"
+#include "framekit/FramekitBinding.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace {
+using quor::tools::logging::logTrace;
+constexpr const char* kSourceFile = "features/FkEnumFeature";
+// The value that ends an entry list.
+constexpr std::int32_t kEndOfEntries = -1;
+// framekit5 answers the byte size of the entry list in at most this many bytes.
+constexpr std::uint32_t kSizeTextCapacity = 64;
+} // namespace
+
+std::vector<FkEnumEntry> parseFkEnumEntries(std::string_view list)
+{
+    std::vector<FkEnumEntry> entries;
+    while (list.size() >= sizeof(std::int32_t)) {
+        std::int32_t value = 0;
+        std::memcpy(&value, list.data(), sizeof value);
+        if (value == kEndOfEntries)
+            break;
+        list.remove_prefix(sizeof value);
+        const std::size_t end = list.find('\0');
+        if (end == std::string_view::npos)
+            break;
+        entries.push_back({value, std::string(list.substr(0, end))});
+        list.remove_prefix(end + 1);
+    }
+    return entries;
+}
+
+FkEnumFeature::FkEnumFeature() { setType(FeatureType::Enumeration); }
+
+void FkEnumFeature::refillEntries()
+{
+    char sizeText[kSizeTextCapacity] = {};
+    readPropertyText(FkPropertyEnumSize, sizeText, kSizeTextCapacity);
+    // A size below zero says there is no list.
+    const std::int32_t size = std::max(charArrayToNumber<std::int32_t>(sizeText), 0);
+    std::string list(static_cast<std::size_t>(size), '\0');
+    if (size > 0)
+        list.resize(readProperty(FkPropertyEnumEntries, list.data(), static_cast<std::uint32_t>(size)));
+
+    std::map<std::string, std::int32_t> valuesByName;
+    std::map<std::int32_t, std::string> namesByValue;
+    std::vector<std::string> namesByPosition;
+    for (FkEnumEntry& entry : parseFkEnumEntries(list)) {
+        valuesByName[entry.name] = entry.value;
+        namesByValue[entry.value] = entry.name;
+        namesByPosition.push_back(std::move(entry.name));
+    }
+    valuesByName_ = std::move(valuesByName);
+    namesByValue_ = std::move(namesByValue);
+    namesByPosition_ = std::move(namesByPosition);
+}
+
+void FkEnumFeature::doRead(char* value)
+{
+    logTrace(getLogger(), kSourceFile, __LINE__, "ReadEnum start");
+    refillEntries();
+    char valueText[kHostTextBufferSize] = {};
+    readPropertyText(FkPropertyValue, valueText, kHostTextBufferSize);
+    const auto entry = namesByValue_.find(charArrayToNumber<std::int32_t>(valueText));
+    if (entry == namesByValue_.end()) {
+        // A failed read writes no closing trace.
+        throw std::runtime_error("The parameter has a value that can not be mapped on a enum entry.");
+    }
+    copyToBuffer(value, entry->second);
+    logTrace(getLogger(), kSourceFile, __LINE__, "ReadEnum End");
+}
+
+void FkEnumFeature::doWrite(const char* value)
+{
+    logTrace(getLogger(), kSourceFile, __LINE__, "WriteEnum start");
+    refillEntries();
+    // The whole text, compared exactly and with its case.
+    const auto entry = valuesByName_.find(value);
+    if (entry == valuesByName_.end())
+        throw std::runtime_error("Invalid enum key!");
+    // Passed with its own type, whatever the parameter's integer type is.
+    const std::int32_t selected = entry->second;
+    checkFramekitResult(fk::Fk_setParameterWithType(getFkHandle(), static_cast<std::int32_t>(getParameterId()),
+        &selected, static_cast<std::uint32_t>(getDmaIndex()), FkTypeInt32));
+    logTrace(getLogger(), kSourceFile, __LINE__, "WriteEnum End");
+}
+
+std::string FkEnumFeature::getValidEnum(std::int32_t position)
+{
+    refillEntries();
+    if (position < 0 || static_cast<std::size_t>(position) >= namesByPosition_.size())
+        throw std::runtime_error("Invalid enum index!");
+    return namesByPosition_[static_cast<std::size_t>(position)];
+}
+
+void FkEnumFeature::doExecute() { throw std::runtime_error("Execute function is not implemented for enum feature."); }
