@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -87,6 +88,18 @@ inline std::string appletText(int dmaCount, int width, int height, int format)
         text += "\n[dma " + std::to_string(dma) + "]\nwidth = " + std::to_string(width) + "\nheight = " +
                 std::to_string(height) + "\nformat = " + std::to_string(format) + "\nframe-rate = 0\n";
     return text;
+}
+
+/// The text of what `action` raises, or "(nothing raised)".
+template <typename Action>
+std::string failureText(Action&& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "(nothing raised)";
 }
 
 /// A file with the given text in the temporary directory, named after the creating thread (the
