@@ -21,8 +21,9 @@
 /// unavailable, and a container that still lists them refuses instead of calling into a
 /// destroyed object. The DMA port is borrowed (weak); the board tree outlives the channels.
 ///
-/// Threading: not thread-safe and takes no lock. Host threads call it through the feature calls
-/// (which must not overlap for one channel); framekit5's callback thread never enters here.
+/// Threading: takes no lock. Host threads call it through the feature calls; calls that only
+/// read the key may run at once, but a write of "FkFeatureKey" must not overlap any other call
+/// of the same configurator. framekit5's callback thread never enters here.
 class FkConfigurator {
 public:
     /// Creates the container and its four features, in the order the host lists them.

@@ -29,8 +29,8 @@ protected:
     /// Reads `property` of the parameter at the DMA index into `buffer` of `capacity` bytes and
     /// returns the number of bytes framekit5 wrote, at most `capacity`.
     std::size_t readProperty(std::int32_t property, char* buffer, std::uint32_t capacity) const;
-    /// As readProperty for a text: the last byte of `buffer` is then zero, whatever framekit5
-    /// wrote.
+    /// As readProperty for a text: the last byte of `buffer` (`capacity` > 0) is then zero,
+    /// whatever framekit5 wrote.
     void readPropertyText(std::int32_t property, char* buffer, std::uint32_t capacity) const;
     /// Raises when `result`, a framekit5 status of this feature's handle, is not 0.
     void checkFramekitResult(std::int32_t result) const;
