@@ -377,3 +377,30 @@ TEST(StandInConcurrency, HostThreadsAndCallbackThreadsCallIntoTheLibraryAtOnce)
     EXPECT_EQ(fk::Fk_FreeGrabber(grabber), 0);
     EXPECT_EQ(control.counter(Fk5simCounterGeneratorThreads), 0);
 }
+
+// Ends its process with a channel still acquiring in free-run: the library's teardown at exit
+// must neither hang nor let a callback run into a program that is going away.
+TEST(StandInShutdown, AProcessMayEndWhileADmaChannelAcquires)
+{
+    StandInControl control;
+    control.setFreeRun(true);
+    FkGrabber* grabber = fk::Fk_InitEx(runtimePath("applets/single-area-gray.dsg").c_str(), 0, 0);
+    ASSERT_NE(grabber, nullptr) << fk::Fk_getLastErrorDescription(nullptr);
+    // The buffer stays registered to the end, so it is never freed.
+    static auto* const buffer = new std::vector<unsigned char>(640 * 480);
+    FkMemHead* head = fk::Fk_AllocMemHead(grabber, buffer->size(), 1);
+    ASSERT_EQ(fk::Fk_AddMem(grabber, buffer->data(), buffer->size(), 0, head), 0);
+    static FkMemHead* callbackHead = head;
+    static FkGrabber* callbackGrabber = grabber;
+    const FkApcControl callback{0, 0,
+                                [](std::int64_t picture, void*) {
+                                    // Gives the buffer back at once, so that pictures keep coming.
+                                    const std::int64_t index = fk::Fk_getImageEx(
+                                        callbackGrabber, FkSelectBufferOfPicture, picture, 0, 0, callbackHead);
+                                    return fk::Fk_setStatusEx(callbackGrabber, FkCmdUnblock, index + 1, 0, callbackHead);
+                                },
+                                nullptr, 0x7FFFFFFF, 0x20};
+    ASSERT_EQ(fk::Fk_registerApcHandler(grabber, 0, &callback, 0), 0);
+    ASSERT_EQ(fk::Fk_AcquireEx(grabber, 0, FkInfinite, FkAcquireBlocking, head), 0);
+    EXPECT_EQ(control.deliver(grabber, 0, 3), 3);
+}

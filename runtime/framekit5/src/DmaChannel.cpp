@@ -11,13 +11,9 @@ namespace fk5 {
 
 namespace {
 
-thread_local bool isCallbackThread = false;
-
 constexpr std::uint64_t kNanosecondsPerSecond = 1000000000;
 
 } // namespace
-
-bool onCallbackThread() { return isCallbackThread; }
 
 DmaChannel::DmaChannel(std::uint32_t id, const DmaChannelSetup& setup, const std::vector<ExtraParameter>& extras,
                        AcquisitionShared& shared)
@@ -54,6 +50,7 @@ void DmaChannel::start(MemoryHead& head)
     lostSinceStart_ = 0;
     try {
         thread_ = std::thread(&DmaChannel::generate, this);
+        threadId_ = thread_.get_id();
     } catch (const std::system_error& error) {
         head.inUse = false;
         head_ = nullptr;
@@ -75,6 +72,7 @@ void DmaChannel::finishStop()
 {
     head_->inUse = false;
     head_ = nullptr;
+    threadId_ = std::thread::id();
     state_ = State::Idle;
 }
 
@@ -151,7 +149,6 @@ bool DmaChannel::deliverOne(std::unique_lock<std::mutex>& lock)
 
 void DmaChannel::generate()
 {
-    isCallbackThread = true;
     using Clock = std::chrono::steady_clock;
     std::unique_lock lock(shared_.mutex);
     Clock::time_point nextDue = Clock::now();

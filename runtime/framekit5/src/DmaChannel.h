@@ -44,9 +44,6 @@ struct DeliveryRequest {
     bool aborted = false; // the channel stopped first
 };
 
-/// Whether the calling thread is a DMA channel's callback thread.
-bool onCallbackThread();
-
 /// One DMA channel of an opened board: its parameters, its callback and its acquisition, which
 /// runs on a thread of its own (the callback thread) that writes pictures into the buffers of
 /// the memory head and calls the callback.
@@ -80,6 +77,8 @@ public:
     /// cannot start.
     void start(MemoryHead& head);
     bool writesInto(const MemoryHead& head) const { return head_ == &head; }
+    /// Whether `thread` is this channel's callback thread (until the channel is Idle again).
+    bool isCallbackThread(std::thread::id thread) const { return state_ != State::Idle && threadId_ == thread; }
     /// Running -> Stopping: tells the callback thread to end and hands it over; the caller joins
     /// it without holding the mutex and then calls finishStop.
     std::thread beginStop();
@@ -111,6 +110,7 @@ private:
     State state_ = State::Idle;
     MemoryHead* head_ = nullptr; // Running and Stopping: the head the thread writes into
     std::thread thread_;
+    std::thread::id threadId_; // kept from start to finishStop; thread_ is handed over earlier
     bool threadAlive_ = false;
     bool stopRequested_ = false;
     std::condition_variable wake_; // the callback thread waits here for work

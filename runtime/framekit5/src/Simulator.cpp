@@ -51,6 +51,17 @@ Simulator& Simulator::instance()
 
 Simulator::~Simulator()
 {
+#if defined(_WIN32)
+    // A DLL's static objects go after the system has ended every other thread of the process,
+    // perhaps inside the mutex or waiting on a channel's condition variable, whose destruction
+    // would then not return: the boards are left to the ending process.
+    for (auto& [token, grabber] : grabbers_) {
+        for (auto& [id, channel] : grabber->dmaChannels())
+            if (channel.state() == DmaChannel::State::Running)
+                channel.beginStop().detach();
+        static_cast<void>(grabber.release());
+    }
+#else
     std::unique_lock lock(shared_.mutex);
     std::map<DmaChannel*, std::thread> stopping;
     for (auto& [token, grabber] : grabbers_)
@@ -58,13 +69,17 @@ Simulator::~Simulator()
             if (channel.state() == DmaChannel::State::Running)
                 stopping.emplace(&channel, channel.beginStop());
     joinStopped(lock, stopping);
+#endif
 }
 
-void Simulator::refuseOnCallbackThread(const char* what)
+void Simulator::refuseOnCallbackThread(const char* what) const
 {
-    if (onCallbackThread())
-        throw Failure(FkErrorCallbackThread,
-                      std::string(what) + " waits for callback threads and is refused on one of them");
+    const std::thread::id caller = std::this_thread::get_id();
+    for (const auto& [token, grabber] : grabbers_)
+        for (const auto& [id, channel] : grabber->dmaChannels())
+            if (channel.isCallbackThread(caller))
+                throw Failure(FkErrorCallbackThread,
+                              std::string(what) + " waits for callback threads and is refused on one of them");
 }
 
 void Simulator::joinStopped(std::unique_lock<std::mutex>& lock, std::map<DmaChannel*, std::thread>& stopping)
@@ -205,8 +220,8 @@ FkGrabber* Simulator::open(EntryPoint entry, const char* path, std::int32_t boar
 
 std::int32_t Simulator::freeGrabber(FkGrabber* handle)
 {
-    refuseOnCallbackThread("Fk_FreeGrabber");
     std::unique_lock lock(shared_.mutex);
+    refuseOnCallbackThread("Fk_FreeGrabber");
     Grabber& closing = grabber(handle);
     if (closing.closing)
         throw Failure(FkErrorInvalidHandle, "the frame grabber is being freed");
@@ -375,8 +390,8 @@ std::int32_t Simulator::stopAcquisition(FkGrabber* handle, std::uint32_t dmaInde
                                         std::int32_t reserved)
 {
     requireZero(reserved, "the fourth argument");
-    refuseOnCallbackThread("Fk_stopAcquireEx");
     std::unique_lock lock(shared_.mutex);
+    refuseOnCallbackThread("Fk_stopAcquireEx");
     DmaChannel& channel = grabber(handle).dmaChannel(dmaIndex);
     if (channel.state() == DmaChannel::State::Stopping) {
         // Another thread stops it: return once it has, so that no callback follows this call either.
@@ -456,20 +471,20 @@ std::int32_t Simulator::lastErrorNumber(FkGrabber* handle)
 
 const char* Simulator::lastErrorDescription(FkGrabber* handle)
 {
-    thread_local std::string description;
     std::lock_guard lock(shared_.mutex);
+    std::string& description = descriptions_[std::this_thread::get_id()];
     description = (handle != nullptr ? grabber(handle).lastError : nullError_).text;
     return description.c_str();
 }
 
 std::int32_t Simulator::deliverPictures(FkGrabber* handle, std::uint32_t dmaIndex, std::int32_t count)
 {
-    refuseOnCallbackThread("fk5sim_deliverPictures");
     if (count < 0)
         throw Failure(FkErrorInvalidArgument, "the number of pictures is not negative");
+    std::unique_lock lock(shared_.mutex);
+    refuseOnCallbackThread("fk5sim_deliverPictures");
     if (count == 0)
         return 0;
-    std::unique_lock lock(shared_.mutex);
     DmaChannel& channel = grabber(handle).dmaChannel(dmaIndex);
     if (channel.state() != DmaChannel::State::Running)
         throw Failure(FkErrorAcquisitionNotRunning, "DMA channel " + std::to_string(dmaIndex) + " does not acquire");

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace fk5 {
 
@@ -30,7 +31,8 @@ namespace fk5 {
 class Simulator {
 public:
     static Simulator& instance();
-    /// Stops every DMA channel that still acquires, so that no callback thread outlives it.
+    /// Stops every DMA channel that still acquires, so that no callback thread outlives it (on
+    /// Windows, where the system has ended those threads already, it leaves the boards alone).
     ~Simulator();
 
     /// Throws the failure armed for this call of `entry`, or the inventory's failure of the
@@ -98,7 +100,8 @@ private:
     /// channel has started into it.
     MemoryHead& channelHead(Grabber& grabber, std::uint32_t dmaIndex, FkMemHead* head);
     std::uintptr_t nextToken();
-    static void refuseOnCallbackThread(const char* what);
+    /// Throws when the caller is a callback thread, for operations that wait for them.
+    void refuseOnCallbackThread(const char* what) const;
     /// Joins the given threads without the lock and lets their channels finish stopping.
     void joinStopped(std::unique_lock<std::mutex>& lock, std::map<DmaChannel*, std::thread>& stopping);
 
@@ -110,6 +113,7 @@ private:
     std::uintptr_t lastToken_ = 0x10000;
     LastError nullError_;
     std::set<std::string> boardNames_; // texts handed out by boardNameByType; never shrinks
+    std::map<std::thread::id, std::string> descriptions_; // the last description each thread was given
 };
 
 } // namespace fk5
