@@ -39,7 +39,7 @@ std::int32_t apcTrampoline(std::int64_t picture, void* data);
 /// call everything but the picture path, which runs on the callback thread only while the port
 /// acquires; the port takes no lock: the running flag is atomic, and the ring never changes
 /// while the port acquires (a reallocation is refused then).
-class DmaPort : public AcqCallbackObserver {
+class DmaPort final : public AcqCallbackObserver {
 public:
     static std::shared_ptr<DmaPort> create(std::uint32_t dmaId, FkGrabber* fkHandle);
     /// Stops a running DMA and releases the ring; failures are dropped.
