@@ -17,7 +17,7 @@
 
 namespace {
 
-// GetEnvironmentVariableA's buffer for the value: at most 254 characters and the zero.
+// Room for the variable's value: at most 254 characters and the terminating zero.
 constexpr std::size_t kAppletPathCapacity = 255;
 
 std::int32_t boardIndexOf(const std::weak_ptr<BoardWrapper>& board)

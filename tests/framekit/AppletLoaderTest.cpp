@@ -8,6 +8,7 @@
 #include "support/Environment.h"
 
 #include <boost/filesystem/exception.hpp>
+#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -107,6 +108,7 @@ TEST_F(AppletLoaderTest, TakesTheFirstKindWhoseMarkerTheUpperCasedPathHolds)
         {"marker inside the name", scratch_.file("board.kcf.bak"), "KcfLoader"},
         {"DLL in a directory, tried first", scratch_.file("DLLs/board.kcf"), "DllLoader"},
         {"no marker", scratch_.file("x.txt"), "Given path does not refer an kcf file!"},
+        {"KCF without its dot", scratch_.file("boardkcf"), "Given path does not refer an kcf file!"},
         {"a directory", scratch_.path("folder"), "QUOR_TALVEK_APPLET_0 does not refer to a valid file."},
         {"a missing file", scratch_.path("missing.dsg"), "QUOR_TALVEK_APPLET_0 does not refer to a valid file."},
         {"254 characters", scratch_.path(std::string(fittingNameLength - 4, 'b') + ".dsg"),
@@ -117,6 +119,9 @@ TEST_F(AppletLoaderTest, TakesTheFirstKindWhoseMarkerTheUpperCasedPathHolds)
     };
     for (const auto& c : cases)
         EXPECT_EQ(outcomeFor(c.value), c.outcome) << c.what;
+    // The refusals of the kinds tried before the last one.
+    EXPECT_EQ(failureText([&] { DllLoader::create("x.txt", board_); }), "Path does not refer a dll applet.");
+    EXPECT_EQ(failureText([&] { DsgLoader::create("x.txt", board_); }), "Path does not refer to a dsg file!");
 }
 
 TEST_F(AppletLoaderTest, EachBoardReadsTheVariableOfItsOwnIndex)
@@ -136,9 +141,9 @@ TEST_F(AppletLoaderTest, EachBoardReadsTheVariableOfItsOwnIndex)
 
 TEST_F(AppletLoaderTest, AFileSystemFailureOtherThanAMissingPathPassesAsBoostsOwn)
 {
-    const std::filesystem::path loop(scratch_.path("loop"));
-    std::filesystem::create_symlink(loop.filename(), loop);
-    ScopedEnvironment variable("QUOR_TALVEK_APPLET_0", loop.string());
+    const std::string loop = scratch_.path("loop");
+    boost::filesystem::create_symlink("loop", loop);
+    ScopedEnvironment variable("QUOR_TALVEK_APPLET_0", loop);
     EXPECT_THROW(AppletLoader::getAppletPath(board_), boost::filesystem::filesystem_error);
 }
 
