@@ -77,19 +77,7 @@ protected:
     std::unique_ptr<AcquisitionEngine> engine_;
 };
 
-std::string messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Pending& pending) {
-        return std::string("Pending: ") + pending.what();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(nothing raised)";
-}
-
-const std::string kNoImage = "Pending: No image arrived within the given timeout.";
+const std::string kNoImage = "No image arrived within the given timeout.";
 
 } // namespace
 
@@ -112,7 +100,7 @@ TEST_F(AcquisitionEngineTest, NewestOnlyKeepsOnlyTheNewestPicture)
     engine_->waitForIntegration();
     EXPECT_EQ(currentPicture(), 3u);
     EXPECT_EQ(fetchPicture(), 3u);
-    EXPECT_EQ(messageOf([&] { engine_->waitForIntegration(); }), kNoImage);
+    EXPECT_EQ(failureText<Pending>([&] { engine_->waitForIntegration(); }), kNoImage);
 }
 
 TEST_F(AcquisitionEngineTest, OldestFirstOverwriteKeepsTheFourNewestPicturesOldestFirst)
@@ -122,7 +110,7 @@ TEST_F(AcquisitionEngineTest, OldestFirstOverwriteKeepsTheFourNewestPicturesOlde
     EXPECT_EQ(unblocks(), 3) << "beyond the fourth picture the oldest ready one is overwritten";
     for (std::uint64_t picture = 4; picture <= 7; ++picture)
         EXPECT_EQ(fetchPicture(), picture);
-    EXPECT_EQ(messageOf([&] { engine_->getImage(std::vector<char>(32).data()); }), kNoImage);
+    EXPECT_EQ(failureText<Pending>([&] { engine_->getImage(std::vector<char>(32).data()); }), kNoImage);
 }
 
 TEST_F(AcquisitionEngineTest, OldestFirstOverwriteWithOneBufferGivesEveryPictureBack)
@@ -130,7 +118,7 @@ TEST_F(AcquisitionEngineTest, OldestFirstOverwriteWithOneBufferGivesEveryPicture
     startWith("OldestFirstOverwrite", "1");
     deliver(3);
     EXPECT_EQ(unblocks(), 3);
-    EXPECT_EQ(messageOf([&] { engine_->waitForIntegration(); }), kNoImage);
+    EXPECT_EQ(failureText<Pending>([&] { engine_->waitForIntegration(); }), kNoImage);
 }
 
 TEST_F(AcquisitionEngineTest, OldestFirstRefusesImagesWhilePicturesAreLost)
@@ -140,8 +128,8 @@ TEST_F(AcquisitionEngineTest, OldestFirstRefusesImagesWhilePicturesAreLost)
     EXPECT_EQ(unblocks(), 0);
     EXPECT_FALSE(engine_->isSetUp()) << "every buffer is ready";
     deliver(2);
-    EXPECT_EQ(messageOf([&] { fetchPicture(); }), "2 images lost due buffer overflow");
-    EXPECT_EQ(messageOf([&] { engine_->currentBuffer(); }), "2 images lost due buffer overflow");
+    EXPECT_EQ(failureText([&] { fetchPicture(); }), "2 images lost due buffer overflow");
+    EXPECT_EQ(failureText([&] { engine_->currentBuffer(); }), "2 images lost due buffer overflow");
     engine_->waitForIntegration();
     port_->stopAcquisition();
     port_->startAcquisition(); // the frame grabber counts lost pictures from the start
@@ -158,7 +146,7 @@ TEST_F(AcquisitionEngineTest, ACurrentBufferStaysCurrentUntilItIsFetched)
     const std::shared_ptr<Buffer> first = engine_->currentBuffer().lock();
     engine_->waitForIntegration();
     EXPECT_EQ(engine_->currentBuffer().lock(), first);
-    EXPECT_EQ(messageOf([&] { engine_->getImage(nullptr); }), "Pointer to raw memory is not valid");
+    EXPECT_EQ(failureText([&] { engine_->getImage(nullptr); }), "Pointer to raw memory is not valid");
     EXPECT_EQ(engine_->currentBuffer().lock(), first);
     EXPECT_EQ(fetchPicture(), 1u);
     EXPECT_EQ(unblocks(), 1);
@@ -175,7 +163,8 @@ TEST_F(AcquisitionEngineTest, ANewRingDropsTheOldCurrentBuffer)
     port_->getFeatures().lock()->writeValue("BufferCount", "3");
     EXPECT_TRUE(old.expired());
     EXPECT_TRUE(engine_->isSetUp());
-    EXPECT_EQ(messageOf([&] { engine_->waitForIntegration(); }), kNoImage) << "nothing of the old ring is ready";
+    EXPECT_EQ(failureText<Pending>([&] { engine_->waitForIntegration(); }), kNoImage)
+        << "nothing of the old ring is ready";
     port_->startAcquisition();
     deliver(1);
     EXPECT_EQ(fetchPicture(), 3u);
@@ -184,10 +173,10 @@ TEST_F(AcquisitionEngineTest, ANewRingDropsTheOldCurrentBuffer)
 TEST_F(AcquisitionEngineTest, TheChoicesCannotChangeDuringAcquisition)
 {
     startWith("OldestFirst");
-    EXPECT_EQ(messageOf([&] { write("AcquisitionStrategy", "NewestOnly"); }),
+    EXPECT_EQ(failureText([&] { write("AcquisitionStrategy", "NewestOnly"); }),
         "Feature could not be written. (This feature cannot be modified during acquisition.)");
     EXPECT_EQ(read("AcquisitionStrategy"), "OldestFirst");
-    EXPECT_EQ(messageOf([&] { write("Transformation", "RGB8PackedToPlanar"); }),
+    EXPECT_EQ(failureText([&] { write("Transformation", "RGB8PackedToPlanar"); }),
         "Feature could not be written. (This feature cannot be modified during acquisition.)");
     EXPECT_EQ(read("Transformation"), "NoTransformation");
     EXPECT_FALSE(engine_->isPlanar());

@@ -4,6 +4,8 @@
 #include "features/StringFeature.h"
 #include "features/XAVException.h"
 
+#include "support/FailureText.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,16 +32,6 @@ std::shared_ptr<StringFeature> textFeature(Flags flags, std::string value = "bef
     feature->setAvailable(flags.available);
     feature->setValue(std::move(value));
     return feature;
-}
-
-std::string failureText(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const XAVException& failure) {
-        return failure.what();
-    }
-    return "no XAVException";
 }
 
 // Records, by name, every call it receives; may register another observer or fail.
@@ -77,8 +69,11 @@ TEST(AdapterFeature, ChecksThePointerThenTheAccessFlagThenAvailabilityAndStopsAt
     for (const Case& c : cases) {
         auto feature = textFeature(c.flags);
         std::array<char, kHostTextBufferSize> buffer{'x'};
-        EXPECT_EQ(failureText([&] { feature->read(c.nullPointer ? nullptr : buffer.data()); }), c.readFailure);
-        EXPECT_EQ(failureText([&] { feature->write(c.nullPointer ? nullptr : "after"); }), c.writeFailure);
+        EXPECT_EQ(
+            test_support::failureText<XAVException>([&] { feature->read(c.nullPointer ? nullptr : buffer.data()); }),
+            c.readFailure);
+        EXPECT_EQ(test_support::failureText<XAVException>([&] { feature->write(c.nullPointer ? nullptr : "after"); }),
+            c.writeFailure);
         EXPECT_EQ(buffer[0], 'x') << "a refused read writes nothing";
         EXPECT_EQ(feature->getValue(), "before") << "a refused write changes nothing";
     }
@@ -89,7 +84,7 @@ TEST(AdapterFeature, ExecuteAsksOnlyForAvailability)
     int runs = 0;
     CommandFeature command;
     command.setCommand([&] { ++runs; });
-    EXPECT_EQ(failureText([&] { command.execute(); }), "Feature is not available.");
+    EXPECT_EQ(test_support::failureText<XAVException>([&] { command.execute(); }), "Feature is not available.");
     EXPECT_EQ(runs, 0);
     command.setAvailable(true);
     command.execute();
@@ -137,7 +132,8 @@ TEST(AdapterFeature, AFailedWriteCallsNoObserver)
     number.setWriteable(true);
     number.setAvailable(true);
     number.addObserver(observer);
-    EXPECT_EQ(failureText([&] { number.write("not a number"); }), "Cannot parse char array to a number value");
+    EXPECT_EQ(test_support::failureText<XAVException>([&] { number.write("not a number"); }),
+        "Cannot parse char array to a number value");
     EXPECT_TRUE(calls.empty());
 }
 
@@ -191,7 +187,8 @@ TEST(AdapterFeature, ReadableAndWriteableTextsAreExactlyTrueOrFalse)
 TEST(AdapterFeature, TheBaseIsNoEnumeration)
 {
     StringFeature text;
-    EXPECT_EQ(failureText([&] { text.getValidEnum(0); }), "Feature is not a valid enum type.");
+    EXPECT_EQ(
+        test_support::failureText<XAVException>([&] { text.getValidEnum(0); }), "Feature is not a valid enum type.");
 }
 
 TEST(XAVException, CarriesExactlyItsMessageThroughACopy)

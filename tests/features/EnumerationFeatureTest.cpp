@@ -6,6 +6,8 @@
 #include "platform/os.h"
 #include "support/Environment.h"
 
+#include "support/FailureText.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -28,16 +30,6 @@ std::string readText(AdapterFeature& feature)
     std::array<char, kHostTextBufferSize> buffer{};
     feature.read(buffer.data());
     return buffer.data();
-}
-
-std::string runtimeFailure(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const std::runtime_error& failure) {
-        return failure.what();
-    }
-    return "no std::runtime_error";
 }
 
 // Each test logs every level into a file of its own and runs within one controller use; the
@@ -92,12 +84,13 @@ TEST_F(EnumerationFeatureTest, GivesTheEntryNameOfAValueNotOfAPosition)
     EXPECT_EQ(strategy_->getValidEnum(1), "OldestFirstOverwrite");
     EXPECT_EQ(strategy_->getValidEnum(2), "OldestFirst");
     for (const int index : {3, -1})
-        EXPECT_EQ(runtimeFailure([&] { strategy_->getValidEnum(index); }), "Invalid enum index!");
+        EXPECT_EQ(test_support::failureText<std::runtime_error>([&] { strategy_->getValidEnum(index); }),
+            "Invalid enum index!");
 
     EnumerationFeature sparse;
     sparse.addEntry("Five", 5);
     sparse.addEntry("Nine", 9);
-    EXPECT_EQ(runtimeFailure([&] { sparse.getValidEnum(0); }), "Invalid enum index!");
+    EXPECT_EQ(test_support::failureText<std::runtime_error>([&] { sparse.getValidEnum(0); }), "Invalid enum index!");
     EXPECT_EQ(sparse.getValidEnum(5), "Five");
     EXPECT_EQ(sparse.getValidEnum(9), "Nine");
 }
@@ -110,8 +103,10 @@ TEST_F(EnumerationFeatureTest, WritesSelectAnEntryByItsExactNameAndCallTheObserv
     strategy_->addObserver(observer);
     strategy_->setValue(1);
 
-    EXPECT_EQ(runtimeFailure([&] { strategy_->write("newestonly"); }), "Invalid enum key!");
-    EXPECT_EQ(runtimeFailure([&] { strategy_->write("NewestOnly "); }), "Invalid enum key!");
+    EXPECT_EQ(
+        test_support::failureText<std::runtime_error>([&] { strategy_->write("newestonly"); }), "Invalid enum key!");
+    EXPECT_EQ(
+        test_support::failureText<std::runtime_error>([&] { strategy_->write("NewestOnly "); }), "Invalid enum key!");
     EXPECT_EQ(strategy_->getValue(), 1);
     EXPECT_EQ(notifications, 0);
 
@@ -126,8 +121,8 @@ TEST_F(EnumerationFeatureTest, AReadOfAValueWithoutEntryFails)
     EnumerationFeature empty;
     empty.setReadable(true);
     empty.setAvailable(true);
-    EXPECT_EQ(
-        runtimeFailure([&] { readText(empty); }), "The parameter has a value that can not be mapped on a enum entry.");
+    EXPECT_EQ(test_support::failureText<std::runtime_error>([&] { readText(empty); }),
+        "The parameter has a value that can not be mapped on a enum entry.");
 }
 
 TEST_F(EnumerationFeatureTest, AnEntryAddedAgainReplacesOnlyTheKeyItShares)

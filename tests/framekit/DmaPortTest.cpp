@@ -102,16 +102,6 @@ protected:
     RecordingObserver observer_{&port_};
 };
 
-std::string messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(nothing raised)";
-}
-
 } // namespace
 
 TEST(BytesPerPixel, FollowsThePixelFormatAndCountsUnknownFormatsAsOneByte)
@@ -155,8 +145,8 @@ TEST_F(DmaPortTest, ListsItsFeaturesAndRefusesToStartWithoutARing)
     EXPECT_EQ(feature("BufferCount"), "5");
     EXPECT_EQ(feature("TimestampFrequency"), "1000000000");
 
-    EXPECT_EQ(messageOf([&] { port_->startAcquisition(); }), "Acquisistion is not setup");
-    EXPECT_EQ(messageOf([&] { port_->stopAcquisition(); }), "Acquisition is not running");
+    EXPECT_EQ(failureText([&] { port_->startAcquisition(); }), "Acquisistion is not setup");
+    EXPECT_EQ(failureText([&] { port_->stopAcquisition(); }), "Acquisition is not running");
     port_->reallocateBuffers();
     port_->startAcquisition();
     EXPECT_TRUE(port_->isAcquiring());
@@ -245,39 +235,39 @@ TEST_F(DmaPortTest, AWriteOfBufferCountReplacesTheRing)
 
     // While acquiring, the ring stays and the count reads the ring in force again.
     port_->startAcquisition();
-    EXPECT_EQ(messageOf([&] { port_->getFeatures().lock()->writeValue("BufferCount", "4"); }),
+    EXPECT_EQ(failureText([&] { port_->getFeatures().lock()->writeValue("BufferCount", "4"); }),
         "Feature could not be written. (Buffers cannot be reallocated during acquisition.)");
     EXPECT_EQ(feature("BufferCount"), "3");
     EXPECT_EQ(port_->getBuffers().size(), 3u);
-    EXPECT_EQ(messageOf([&] { port_->reallocateBuffers(); }), "Buffers cannot be reallocated during acquisition.");
+    EXPECT_EQ(failureText([&] { port_->reallocateBuffers(); }), "Buffers cannot be reallocated during acquisition.");
 }
 
 TEST_F(DmaPortTest, AFailedRegistrationLeavesNoRingAndTellsNoObserver)
 {
     ASSERT_EQ(control_.failNextCalls("Fk_AddMem", FkErrorInvalidMemory, 1), 0);
-    EXPECT_EQ(messageOf([&] { port_->reallocateBuffers(); }), "fk error code: -2040");
+    EXPECT_EQ(failureText([&] { port_->reallocateBuffers(); }), "fk error code: -2040");
     EXPECT_TRUE(port_->getBuffers().empty());
     EXPECT_EQ(port_->getMemoryHead(), nullptr);
     EXPECT_EQ(observer_.ringsMade(), 0);
-    EXPECT_EQ(messageOf([&] { port_->startAcquisition(); }), "Acquisistion is not setup");
+    EXPECT_EQ(failureText([&] { port_->startAcquisition(); }), "Acquisistion is not setup");
 
     ASSERT_EQ(control_.failNextCalls("Fk_AllocMemHead", FkErrorInvalidMemory, 1), 0);
-    EXPECT_EQ(messageOf([&] { port_->reallocateBuffers(); }), "fk error code: -2040");
+    EXPECT_EQ(failureText([&] { port_->reallocateBuffers(); }), "fk error code: -2040");
     EXPECT_EQ(
-        messageOf([&] { port_->allocateBuffers(~std::uint64_t{0}, 16); }), "The buffer ring does not fit in memory.");
+        failureText([&] { port_->allocateBuffers(~std::uint64_t{0}, 16); }), "The buffer ring does not fit in memory.");
 }
 
 TEST_F(DmaPortTest, AFailedStartLeavesThePortIdleWithoutCallback)
 {
     port_->reallocateBuffers();
     ASSERT_EQ(control_.failNextCalls("Fk_AcquireEx", FkErrorBoardNotAvailable, 1), 0);
-    EXPECT_EQ(messageOf([&] { port_->startAcquisition(); }), "fk error code: -2060");
+    EXPECT_EQ(failureText([&] { port_->startAcquisition(); }), "fk error code: -2060");
     EXPECT_FALSE(port_->isAcquiring());
     EXPECT_EQ(counter(Fk5simCounterRegisteredCallbacks), 0);
-    EXPECT_EQ(messageOf([&] { port_->stopAcquisition(); }), "Acquisition is not running");
+    EXPECT_EQ(failureText([&] { port_->stopAcquisition(); }), "Acquisition is not running");
 
     ASSERT_EQ(control_.failNextCalls("Fk_registerApcHandler", FkErrorInvalidArgument, 1), 0);
-    EXPECT_EQ(messageOf([&] { port_->startAcquisition(); }), "fk error code: -2020");
+    EXPECT_EQ(failureText([&] { port_->startAcquisition(); }), "fk error code: -2020");
     EXPECT_FALSE(port_->isAcquiring());
 }
 
@@ -286,7 +276,7 @@ TEST_F(DmaPortTest, AFailedStopKeepsThePortRunningSoThatAStopCanBeTriedAgain)
     port_->reallocateBuffers();
     port_->startAcquisition();
     ASSERT_EQ(control_.failNextCalls("Fk_stopAcquireEx", FkErrorInvalidHandle, 1), 0);
-    EXPECT_EQ(messageOf([&] { port_->stopAcquisition(); }), "fk error code: -2010");
+    EXPECT_EQ(failureText([&] { port_->stopAcquisition(); }), "fk error code: -2010");
     EXPECT_TRUE(port_->isAcquiring());
     port_->stopAcquisition();
     EXPECT_FALSE(port_->isAcquiring());
@@ -303,9 +293,9 @@ TEST_F(DmaPortTest, TheGeometryIsReadAndWrittenThroughTheFrameGrabber)
     port_->reallocateBuffers();
     EXPECT_EQ(port_->getBuffers()[0]->size(), 512u);
     ASSERT_EQ(control_.failNextCalls("Fk_getParameter", FkErrorInvalidValue, 1), 0);
-    EXPECT_EQ(messageOf([&] { port_->getXOffset(); }), "Cannot get FK_XOFFSET");
+    EXPECT_EQ(failureText([&] { port_->getXOffset(); }), "Cannot get FK_XOFFSET");
     ASSERT_EQ(control_.failNextCalls("Fk_setParameter", FkErrorInvalidValue, 1), 0);
-    EXPECT_EQ(messageOf([&] { port_->setYOffset(1); }), "Cannot set FK_YOFFSET");
+    EXPECT_EQ(failureText([&] { port_->setYOffset(1); }), "Cannot set FK_YOFFSET");
 }
 
 TEST_F(DmaPortTest, DestroyingARunningPortStopsItFirst)

@@ -23,16 +23,6 @@ using test_support::ScopedEnvironment;
 
 namespace {
 
-std::string runtimeFailure(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::runtime_error& failure) {
-        return failure.what();
-    }
-    return "(no std::runtime_error)";
-}
-
 std::string readText(AdapterFeature& feature)
 {
     char value[256];
@@ -128,7 +118,8 @@ TEST_F(FkFeatureTest, AStringFeatureReadsAndWritesItsParameterAsText)
     label->write("  line scan 2 ");
     EXPECT_EQ(standInValue("Label"), "  line scan 2 ");
     EXPECT_EQ(readText(*label), "  line scan 2 ");
-    EXPECT_EQ(runtimeFailure([&] { label->execute(); }), "Execute function is not implemented for string feature.");
+    EXPECT_EQ(failureText<std::runtime_error>([&] { label->execute(); }),
+        "Execute function is not implemented for string feature.");
 }
 
 TEST_F(FkFeatureTest, AnEnumFeatureMapsItsParameterValueToFramekitsEntries)
@@ -139,15 +130,16 @@ TEST_F(FkFeatureTest, AnEnumFeatureMapsItsParameterValueToFramekitsEntries)
     EXPECT_EQ(trigger->getValidEnum(0), "Off");
     EXPECT_EQ(trigger->getValidEnum(1), "On");
     for (const int position : {2, -1})
-        EXPECT_EQ(runtimeFailure([&] { trigger->getValidEnum(position); }), "Invalid enum index!");
+        EXPECT_EQ(failureText<std::runtime_error>([&] { trigger->getValidEnum(position); }), "Invalid enum index!");
 
     trigger->write("On");
     EXPECT_EQ(standInValue("TriggerMode"), "1");
     EXPECT_EQ(readText(*trigger), "On");
     for (const char* name : {"on", "On ", "1"})
-        EXPECT_EQ(runtimeFailure([&] { trigger->write(name); }), "Invalid enum key!") << name;
+        EXPECT_EQ(failureText<std::runtime_error>([&] { trigger->write(name); }), "Invalid enum key!") << name;
     EXPECT_EQ(standInValue("TriggerMode"), "1");
-    EXPECT_EQ(runtimeFailure([&] { trigger->execute(); }), "Execute function is not implemented for enum feature.");
+    EXPECT_EQ(failureText<std::runtime_error>([&] { trigger->execute(); }),
+        "Execute function is not implemented for enum feature.");
 }
 
 TEST_F(FkFeatureTest, AValueWithoutAnEntryCannotBeRead)
@@ -159,8 +151,8 @@ TEST_F(FkFeatureTest, AValueWithoutAnEntryCannotBeRead)
               "entries = Off=0, On=1\n");
     open(applet.path());
     const auto mode = bind<FkEnumFeature>("Mode");
-    EXPECT_EQ(
-        runtimeFailure([&] { readText(*mode); }), "The parameter has a value that can not be mapped on a enum entry.");
+    EXPECT_EQ(failureText<std::runtime_error>([&] { readText(*mode); }),
+        "The parameter has a value that can not be mapped on a enum entry.");
     EXPECT_EQ(mode->getValidEnum(1), "On");
 }
 
@@ -192,7 +184,7 @@ TEST_F(FkFeatureTest, FramekitFailuresRaiseFramekitsDescription)
         if (c.armedEntryPoint != nullptr) {
             ASSERT_EQ(control_.failNextCalls(c.armedEntryPoint, FkErrorInvalidValue, 1), 0);
         }
-        EXPECT_EQ(runtimeFailure([&] { c.action(*feature); }), c.description) << c.parameter;
+        EXPECT_EQ(failureText<std::runtime_error>([&] { c.action(*feature); }), c.description) << c.parameter;
     }
     EXPECT_EQ(standInValue("Label"), "area scan");
     EXPECT_EQ(standInValue("TriggerMode"), "0");

@@ -6,6 +6,7 @@
 #include "framekit5/fk5sim.h"
 #include "platform/RuntimeRoot.h"
 #include "platform/os.h"
+#include "support/FailureText.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include <string>
 
 namespace framekit_test {
+
+using test_support::failureText;
 
 /// `relative` (with '/') below `root`, in this target's form.
 inline std::string pathBelow(const std::string& root, std::string relative)
@@ -44,7 +47,7 @@ inline std::string partialRuntimeRoot()
 /// same library that the binding loads from there.
 class StandInControl {
 public:
-    explicit StandInControl(const char* root = nullptr) : library_(openRuntimeLibrary("framekit5", root)) {}
+    explicit StandInControl(const char* root = nullptr) : library_(openRuntimeLibrary("framekit5", root)) { }
 
     std::int32_t deliver(FkGrabber* grabber, std::uint32_t dma, std::int32_t count)
     {
@@ -61,8 +64,7 @@ public:
     }
 
 private:
-    template <typename Function>
-    Function function(const char* name)
+    template <typename Function> Function function(const char* name)
     {
         if (library_ == nullptr) {
             ADD_FAILURE() << "framekit5 does not open";
@@ -85,21 +87,9 @@ inline std::string appletText(int dmaCount, int width, int height, int format)
         text += " " + std::to_string(dma);
     text += "\ncamera-ports = 0\n";
     for (int dma = 0; dma < dmaCount; ++dma)
-        text += "\n[dma " + std::to_string(dma) + "]\nwidth = " + std::to_string(width) + "\nheight = " +
-                std::to_string(height) + "\nformat = " + std::to_string(format) + "\nframe-rate = 0\n";
+        text += "\n[dma " + std::to_string(dma) + "]\nwidth = " + std::to_string(width)
+            + "\nheight = " + std::to_string(height) + "\nformat = " + std::to_string(format) + "\nframe-rate = 0\n";
     return text;
-}
-
-/// The text of what `action` raises, or "(nothing raised)".
-template <typename Action>
-std::string failureText(Action&& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(nothing raised)";
 }
 
 /// A file with the given text in the temporary directory, named after the creating thread (the
@@ -107,9 +97,9 @@ std::string failureText(Action&& action)
 class TemporaryFile {
 public:
     TemporaryFile(const std::string& name, const std::string& text)
-        : path_(std::filesystem::temp_directory_path() /
-                ("fk5test-" + std::to_string(quor::templates::platform::os::currentThreadId()) + "-" +
-                 std::to_string(counter()++) + "-" + name))
+        : path_(std::filesystem::temp_directory_path()
+            / ("fk5test-" + std::to_string(quor::templates::platform::os::currentThreadId()) + "-"
+                + std::to_string(counter()++) + "-" + name))
     {
         std::ofstream(path_, std::ios::binary) << text;
     }
