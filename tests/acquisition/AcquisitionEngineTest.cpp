@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace framekit_test;
@@ -203,4 +206,32 @@ TEST_F(AcquisitionEngineTest, CopiesThroughTheChosenTransformation)
         ASSERT_EQ(image[i], packed[3 * i + 2]);
         ASSERT_EQ(image[2 * pixels + i], packed[3 * i]);
     }
+}
+
+TEST_F(AcquisitionEngineTest, AHostThreadFetchesWhileTheCallbackThreadQueues)
+{
+    constexpr std::uint64_t kPictures = 200;
+    startWith("OldestFirstOverwrite");
+    std::atomic<bool> allDelivered{false};
+    std::vector<std::uint64_t> fetched;
+    std::thread host([&] {
+        for (;;) {
+            const bool lastChance = allDelivered.load();
+            try {
+                fetched.push_back(fetchPicture());
+            } catch (const Pending&) {
+                if (lastChance)
+                    return; // everything was delivered before this wait began, and none is left
+            }
+        }
+    });
+    for (std::uint64_t picture = 0; picture < kPictures; ++picture)
+        deliver(1);
+    allDelivered = true;
+    host.join();
+    // Older pictures may be overwritten, but none comes twice or out of order, and the newest stays.
+    ASSERT_FALSE(fetched.empty());
+    EXPECT_EQ(fetched.back(), kPictures);
+    EXPECT_EQ(std::adjacent_find(fetched.begin(), fetched.end(), std::greater_equal<>()), fetched.end());
+    EXPECT_EQ(control_.counter(Fk5simCounterLostPictures, grabber_, 0), 0);
 }
