@@ -17,6 +17,21 @@
 template <typename Value>
 concept DecimalInteger = std::integral<Value> && !std::same_as<Value, bool>;
 
+/// Removes the leading white space (blank, tab, line feed, vertical tab, form feed, carriage
+/// return) and one optional sign from `text`: whether the sign was a minus, or none when only
+/// white space was there.
+inline std::optional<bool> takeSign(std::string_view& text)
+{
+    const std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    text.remove_prefix(start);
+    const bool negative = text.front() == '-';
+    if (negative || text.front() == '+')
+        text.remove_prefix(1);
+    return negative;
+}
+
 /// The value of a decimal text, bounded by `Value`: leading white space (blank, tab, line feed,
 /// vertical tab, form feed, carriage return) is skipped, one optional sign is taken, then the
 /// longest run of decimal digits, which must not be empty; whatever follows is ignored ("12ab"
@@ -26,13 +41,10 @@ concept DecimalInteger = std::integral<Value> && !std::same_as<Value, bool>;
 template <DecimalInteger Value> std::optional<Value> parseDecimal(std::string_view text)
 {
     using Magnitude = std::make_unsigned_t<Value>;
-    const std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
-    if (start == std::string_view::npos)
+    const std::optional<bool> minus = takeSign(text);
+    if (!minus)
         return std::nullopt;
-    text.remove_prefix(start);
-    const bool negative = text.front() == '-';
-    if (negative || text.front() == '+')
-        text.remove_prefix(1);
+    const bool negative = *minus;
     // Read into the unsigned magnitude, which takes digits only: a second sign or a blank
     // behind the sign fails.
     Magnitude magnitude = 0;
@@ -55,13 +67,10 @@ template <DecimalInteger Value> std::optional<Value> parseDecimal(std::string_vi
 /// value beyond `Value`'s range gives none.
 template <std::floating_point Value> std::optional<Value> parseDecimal(std::string_view text)
 {
-    const std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
-    if (start == std::string_view::npos)
+    const std::optional<bool> minus = takeSign(text);
+    if (!minus)
         return std::nullopt;
-    text.remove_prefix(start);
-    const bool negative = text.front() == '-';
-    if (negative || text.front() == '+')
-        text.remove_prefix(1);
+    const bool negative = *minus;
     // from_chars would also take a second sign, "inf" and "nan": the mantissa must begin with a
     // digit or the point.
     if (text.empty() || !((text.front() >= '0' && text.front() <= '9') || text.front() == '.'))
