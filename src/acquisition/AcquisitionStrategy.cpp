@@ -3,6 +3,7 @@
 #include "acquisition/Pending.h"
 #include "framekit/DmaPort.h"
 #include "framekit/FramekitBinding.h"
+#include "framekit/FramekitError.h"
 
 #include <string>
 
@@ -95,6 +96,6 @@ std::int32_t OldestFirstStrategy::lostImages() const
     const std::int64_t lost
         = fk::Fk_getStatusEx(port->getFkHandle(), FkStatusLostImages, 0, port->getPortIndex(), port->getMemoryHead());
     if (lost < 0)
-        throw XAVException("fk error code: " + std::to_string(lost));
+        raiseFramekitError(lost);
     return static_cast<std::int32_t>(lost);
 }

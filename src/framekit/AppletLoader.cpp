@@ -4,6 +4,7 @@
 #include "framekit/AppletWrapper.h"
 #include "framekit/BoardWrapper.h"
 #include "framekit/FramekitBinding.h"
+#include "framekit/FramekitError.h"
 #include "platform/os.h"
 
 #include <boost/algorithm/string/case_conv.hpp>
@@ -87,7 +88,7 @@ std::unique_ptr<AppletWrapper> AppletLoader::openWith(Opener open) const
 {
     FkGrabber* const handle = open(path_.c_str(), boardIndexOf(board_), 0);
     if (handle == nullptr)
-        throw XAVException("fk error code: " + std::to_string(fk::Fk_getLastErrorNumber(nullptr)));
+        raiseFramekitError(fk::Fk_getLastErrorNumber(nullptr));
     return std::make_unique<AppletWrapper>(handle);
 }
 

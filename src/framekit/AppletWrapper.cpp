@@ -3,6 +3,7 @@
 #include "features/XAVException.h"
 #include "framekit/AppletProcess.h"
 #include "framekit/FramekitBinding.h"
+#include "framekit/FramekitError.h"
 
 #include <string>
 
@@ -42,7 +43,7 @@ std::int32_t AppletWrapper::getProcessCount() const
         return 1;
     if (result == 0 && count != -1)
         return count;
-    throw XAVException("fk error code: " + std::to_string(result));
+    raiseFramekitError(result);
 }
 
 std::shared_ptr<AppletProcess> AppletWrapper::createProcess(std::uint32_t processIndex) const

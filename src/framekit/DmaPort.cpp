@@ -2,6 +2,7 @@
 
 #include "features/XAVException.h"
 #include "framekit/FramekitBinding.h"
+#include "framekit/FramekitError.h"
 
 #include <exception>
 #include <sstream>
@@ -43,8 +44,6 @@ void writeGeometry(FkGrabber* handle, std::int32_t portIndex, const GeometryPara
     if (fk::Fk_setParameter(handle, parameter.id, &value, static_cast<std::uint32_t>(portIndex)) != 0)
         throw std::runtime_error(std::string("Cannot set ") + parameter.name);
 }
-
-[[noreturn]] void raiseFkError(std::int64_t code) { throw XAVException("fk error code: " + std::to_string(code)); }
 
 // The DMA and the picture path still use the ring's memory while the port acquires.
 [[noreturn]] void refuseReallocation() { throw XAVException("Buffers cannot be reallocated during acquisition."); }
@@ -148,7 +147,7 @@ std::uint64_t DmaPort::getTimestampFrequency()
     std::uint32_t length = sizeof text;
     const std::int32_t result = fk::Fk_getSystemInformation(nullptr, FkInfoTimestampFrequency, 0, 0, text, &length);
     if (result != 0)
-        raiseFkError(result);
+        raiseFramekitError(result);
     text[sizeof text - 1] = '\0';
     std::istringstream stream(text);
     std::uint64_t frequency = 0;
@@ -184,7 +183,7 @@ void DmaPort::allocateBuffers(std::uint64_t count, std::uint64_t size)
     dropRing();
     memoryHead_ = fk::Fk_AllocMemHead(fkHandle_, totalSize, count);
     if (memoryHead_ == nullptr)
-        raiseFkError(fk::Fk_getLastErrorNumber(fkHandle_));
+        raiseFramekitError(fk::Fk_getLastErrorNumber(fkHandle_));
     try {
         for (std::uint64_t i = 0; i < count; ++i) {
             auto buffer = std::make_shared<Buffer>(size);
@@ -194,7 +193,7 @@ void DmaPort::allocateBuffers(std::uint64_t count, std::uint64_t size)
             buffersByAddress_.emplace(buffer->data(), buffer);
             const std::int32_t added = fk::Fk_AddMem(fkHandle_, buffer->data(), size, i, memoryHead_);
             if (added < 0)
-                raiseFkError(added);
+                raiseFramekitError(added);
         }
     } catch (...) {
         // No half ring: the frame grabber forgets what was registered, then the memory goes.
@@ -236,7 +235,7 @@ void DmaPort::startAcquisition()
     const std::int32_t registered
         = fk::Fk_registerApcHandler(fkHandle_, static_cast<std::uint32_t>(portIndex_), &control, 0);
     if (registered != 0)
-        raiseFkError(registered);
+        raiseFramekitError(registered);
     logTrace(getLogger(), kSource, kStartTraceLine, "start dma(", portIndex_, ")");
     frameCount_->setValue(0);
     running_.store(true, std::memory_order_release);
@@ -245,7 +244,7 @@ void DmaPort::startAcquisition()
     if (started != 0) {
         running_.store(false, std::memory_order_release);
         fk::Fk_registerApcHandler(fkHandle_, static_cast<std::uint32_t>(portIndex_), nullptr, 0);
-        raiseFkError(started);
+        raiseFramekitError(started);
     }
 }
 
@@ -259,9 +258,9 @@ void DmaPort::stopAcquisition()
         = fk::Fk_registerApcHandler(fkHandle_, static_cast<std::uint32_t>(portIndex_), nullptr, 0);
     // Still marked running on failure, so that a later stop tries both calls again.
     if (stopped != 0)
-        raiseFkError(stopped);
+        raiseFramekitError(stopped);
     if (removed != 0)
-        raiseFkError(removed);
+        raiseFramekitError(removed);
     running_.store(false, std::memory_order_release);
 }
 

@@ -4,6 +4,7 @@
 #include "features/ValueText.h"
 #include "features/XAVException.h"
 #include "framekit/FramekitBinding.h"
+#include "framekit/FramekitError.h"
 
 #include <optional>
 #include <string>
@@ -13,11 +14,6 @@ namespace {
 
 // framekit5 answers the type property in at most this many bytes.
 constexpr std::uint32_t kTypeTextCapacity = 128;
-
-[[noreturn]] void raiseFramekitError(std::int32_t code)
-{
-    throw XAVException("fk error code: " + std::to_string(code));
-}
 
 void checkFramekitResult(std::int32_t result)
 {
