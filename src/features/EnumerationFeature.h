@@ -1,9 +1,9 @@
 #pragma once
 
 #include "features/AdapterFeature.h"
+#include "features/EnumerationEntries.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 
 /// A choice among named entries, each standing for a signed 32-bit value (type Enumeration).
@@ -14,10 +14,8 @@ class EnumerationFeature : public AdapterFeature {
 public:
     EnumerationFeature();
 
-    /// `name` now stands for `value` and `value` for `name`, each replacing an entry under the
-    /// same key; an earlier entry of the name under another value (or of the value under another
-    /// name) stays in the other map.
-    void addEntry(const std::string& name, std::int32_t value);
+    /// As EnumerationEntries::add.
+    void addEntry(const std::string& name, std::int32_t value) { entries_.add(name, value); }
 
     std::int32_t getValue() const { return value_; }
     /// Sets the current value without looking for an entry and without calling any observer.
@@ -34,7 +32,6 @@ private:
     /// Raises std::runtime_error: a choice cannot be executed.
     void doExecute() override;
 
-    std::map<std::string, std::int32_t> entriesByName_;
-    std::map<std::int32_t, std::string> entriesByValue_;
+    EnumerationEntries entries_;
     std::int32_t value_ = 0;
 };

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -49,17 +48,10 @@ void FkEnumFeature::refillEntries()
     if (size > 0)
         list.resize(readProperty(FkPropertyEnumEntries, list.data(), static_cast<std::uint32_t>(size)));
 
-    std::map<std::string, std::int32_t> valuesByName;
-    std::map<std::int32_t, std::string> namesByValue;
-    std::vector<std::string> namesByPosition;
-    for (FkEnumEntry& entry : parseFkEnumEntries(list)) {
-        valuesByName[entry.name] = entry.value;
-        namesByValue[entry.value] = entry.name;
-        namesByPosition.push_back(std::move(entry.name));
-    }
-    valuesByName_ = std::move(valuesByName);
-    namesByValue_ = std::move(namesByValue);
-    namesByPosition_ = std::move(namesByPosition);
+    EnumerationEntries entries;
+    for (const FkEnumEntry& entry : parseFkEnumEntries(list))
+        entries.add(entry.name, entry.value);
+    entries_ = std::move(entries);
 }
 
 void FkEnumFeature::doRead(char* value)
@@ -68,12 +60,8 @@ void FkEnumFeature::doRead(char* value)
     refillEntries();
     char valueText[kHostTextBufferSize] = {};
     readPropertyText(FkPropertyValue, valueText, kHostTextBufferSize);
-    const auto entry = namesByValue_.find(charArrayToNumber<std::int32_t>(valueText));
-    if (entry == namesByValue_.end()) {
-        // A failed read writes no closing trace.
-        throw std::runtime_error("The parameter has a value that can not be mapped on a enum entry.");
-    }
-    copyToBuffer(value, entry->second);
+    // A failed read writes no closing trace.
+    copyToBuffer(value, entries_.nameOf(charArrayToNumber<std::int32_t>(valueText)));
     logTrace(getLogger(), kSourceFile, __LINE__, "ReadEnum End");
 }
 
@@ -82,11 +70,8 @@ void FkEnumFeature::doWrite(const char* value)
     logTrace(getLogger(), kSourceFile, __LINE__, "WriteEnum start");
     refillEntries();
     // The whole text, compared exactly and with its case.
-    const auto entry = valuesByName_.find(value);
-    if (entry == valuesByName_.end())
-        throw std::runtime_error("Invalid enum key!");
     // Passed with its own type, whatever the parameter's integer type is.
-    const std::int32_t selected = entry->second;
+    const std::int32_t selected = entries_.valueOf(value);
     checkFramekitResult(fk::Fk_setParameterWithType(getFkHandle(), static_cast<std::int32_t>(getParameterId()),
         &selected, static_cast<std::uint32_t>(getDmaIndex()), FkTypeInt32));
     logTrace(getLogger(), kSourceFile, __LINE__, "WriteEnum End");
@@ -95,9 +80,7 @@ void FkEnumFeature::doWrite(const char* value)
 std::string FkEnumFeature::getValidEnum(std::int32_t position)
 {
     refillEntries();
-    if (position < 0 || static_cast<std::size_t>(position) >= namesByPosition_.size())
-        throw std::runtime_error("Invalid enum index!");
-    return namesByPosition_[static_cast<std::size_t>(position)];
+    return entries_.validEntryAt(position);
 }
 
-void FkEnumFeature::doExecute() { throw std::runtime_error("Execute function is not implemented for enum feature."); }
+void FkEnumFeature::doExecute() { EnumerationEntries::refuseExecute(); }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "features/EnumerationEntries.h"
 #include "framekit/FkFeature.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +32,8 @@ class FkEnumFeature : public FkFeature {
 public:
     FkEnumFeature();
 
-    /// The name at `position` of framekit5's entry list; std::runtime_error "Invalid enum index!"
-    /// when the list has no such position.
+    /// The name at `position` of framekit5's entry list; std::runtime_error when the list has no
+    /// such position.
     std::string getValidEnum(std::int32_t position) override;
 
 private:
@@ -44,10 +44,8 @@ private:
     /// Raises std::runtime_error: a choice cannot be executed.
     void doExecute() override;
 
-    /// Replaces the three tables with framekit5's entry list; on failure they stay as they were.
+    /// Replaces the entries with framekit5's entry list; on failure they stay as they were.
     void refillEntries();
 
-    std::map<std::string, std::int32_t> valuesByName_;
-    std::map<std::int32_t, std::string> namesByValue_;
-    std::vector<std::string> namesByPosition_;
+    EnumerationEntries entries_;
 };
