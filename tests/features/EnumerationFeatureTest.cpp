@@ -2,17 +2,15 @@
 #include "features/EnumerationFeature.h"
 #include "features/HostTextBuffer.h"
 #include "logging/Logging.h"
-#include "platform/LibraryInitController.h"
 #include "platform/os.h"
 #include "support/Environment.h"
 
 #include "support/FailureText.h"
+#include "support/TraceLog.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -37,13 +35,7 @@ std::string readText(AdapterFeature& feature)
 class EnumerationFeatureTest : public ::testing::Test {
 protected:
     EnumerationFeatureTest()
-        : logFile_(
-            testing::TempDir() + "features-" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".log"),
-          fileVariable_("TRACE_HUB_FILE", logFile_),
-          levels_("TRACE_HUB_LEVELS", "1")
     {
-        std::remove(logFile_.c_str());
-        LibraryInitController::init();
         strategy_ = std::make_shared<EnumerationFeature>();
         strategy_->setReadable(true);
         strategy_->setWriteable(true);
@@ -53,26 +45,11 @@ protected:
         strategy_->addEntry("NewestOnly", 0);
         strategy_->addEntry("OldestFirst", 2);
     }
-    ~EnumerationFeatureTest() override
-    {
-        strategy_.reset();
-        LibraryInitController::deinit();
-    }
 
-    std::string logText() const
-    {
-        std::ifstream file(logFile_);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    std::string logText() const { return log_.text(); }
 
+    test_support::TraceLog log_{"1"};
     std::shared_ptr<EnumerationFeature> strategy_;
-
-private:
-    std::string logFile_;
-    ScopedEnvironment fileVariable_;
-    ScopedEnvironment levels_;
 };
 
 } // namespace

@@ -3,13 +3,11 @@
 #include "StandInSupport.h"
 #include "framekit/FkEnumFeature.h"
 #include "framekit/FkStringFeature.h"
-#include "platform/LibraryInitController.h"
-#include "support/Environment.h"
+#include "support/TraceLog.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -19,7 +17,6 @@
 #include <vector>
 
 using namespace framekit_test;
-using test_support::ScopedEnvironment;
 
 namespace {
 
@@ -34,17 +31,6 @@ std::string readText(AdapterFeature& feature)
 // logger; the features die before the logging facade.
 class FkFeatureTest : public ::testing::Test {
 protected:
-    FkFeatureTest()
-        : logFile_(
-            testing::TempDir() + "fkfeature-" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".log"),
-          fileVariable_("TRACE_HUB_FILE", logFile_),
-          levels_("TRACE_HUB_LEVELS", "1")
-    {
-        std::remove(logFile_.c_str());
-        LibraryInitController::init();
-    }
-    ~FkFeatureTest() override { LibraryInitController::deinit(); }
-
     void SetUp() override { open(runtimePath("applets/single-area-gray.dsg")); }
     void TearDown() override { close(); }
 
@@ -85,7 +71,7 @@ protected:
     // Source and message of every trace line of the feature logger, in order.
     std::vector<std::string> traces() const
     {
-        std::ifstream file(logFile_);
+        std::istringstream file(log_.text());
         std::vector<std::string> found;
         const std::string marker = "[1] quor.Talvek.Feature: source-file=";
         for (std::string line; std::getline(file, line);) {
@@ -99,13 +85,9 @@ protected:
         return found;
     }
 
+    test_support::TraceLog log_{"1"};
     StandInControl control_;
     FkGrabber* grabber_ = nullptr;
-
-private:
-    std::string logFile_;
-    ScopedEnvironment fileVariable_;
-    ScopedEnvironment levels_;
 };
 
 } // namespace

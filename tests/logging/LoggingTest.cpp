@@ -3,13 +3,11 @@
 #include "platform/LibraryInitController.h"
 #include "platform/RuntimeRoot.h"
 #include "support/Environment.h"
+#include "support/TraceLog.h"
 #include "trace-hub/trace_hub.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 using namespace quor::tools::logging;
@@ -20,7 +18,7 @@ namespace {
 // The facade's trace-hub, reached the way the facade reaches it, for its control functions.
 class TraceHubControl {
 public:
-    TraceHubControl() : library_(openRuntimeLibrary("trace-hub", nullptr)) {}
+    TraceHubControl() : library_(openRuntimeLibrary("trace-hub", nullptr)) { }
 
     void setLevel(const char* name, std::uint32_t threshold)
     {
@@ -29,8 +27,7 @@ public:
     void detach() { function<decltype(&trace_hub_sim_detach)>("trace_hub_sim_detach")(); }
 
 private:
-    template <typename Function>
-    Function function(const char* name)
+    template <typename Function> Function function(const char* name)
     {
         auto address = reinterpret_cast<Function>(getLibrarySymbol(library_->handle(), name));
         EXPECT_NE(address, nullptr) << name;
@@ -43,31 +40,11 @@ private:
 // Each test writes the log into a file of its own and runs within one controller use.
 class LoggingWithTraceHub : public ::testing::Test {
 protected:
-    LoggingWithTraceHub()
-        : logFile_(testing::TempDir() + "trace-hub-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name() + ".log"),
-          fileVariable_("TRACE_HUB_FILE", logFile_)
-    {
-        std::remove(logFile_.c_str());
-        LibraryInitController::init();
-    }
-    ~LoggingWithTraceHub() override { LibraryInitController::deinit(); }
-
-    std::string logText() const
-    {
-        std::ifstream file(logFile_);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
+    std::string logText() const { return log_.text(); }
     Logger& logger(const char* name) { return Logging::instance()->getLogger(name); }
 
+    test_support::TraceLog log_;
     TraceHubControl hub_;
-
-private:
-    std::string logFile_;
-    ScopedEnvironment fileVariable_;
 };
 
 } // namespace
@@ -104,13 +81,13 @@ TEST_F(LoggingWithTraceHub, WritesATraceLineThatPassesItsLevel)
     logError(interface, kErrorLevel, "GetImage exception: ", "Acquisistion is not setup");
     const std::string text = logText();
     const std::string thread = std::to_string(quor::templates::platform::os::currentThreadId());
-    EXPECT_NE(text.find("[1] quor.Talvek.Interface: source-file=QuorTalvekAdapter,source-line=42,thread-id=" +
-                        thread + "|Enter GetVideoChannel\n"),
-              std::string::npos)
+    EXPECT_NE(text.find("[1] quor.Talvek.Interface: source-file=QuorTalvekAdapter,source-line=42,thread-id=" + thread
+                  + "|Enter GetVideoChannel\n"),
+        std::string::npos)
         << text;
-    EXPECT_NE(text.find("[5] quor.Talvek.Interface: thread-id=" + thread +
-                        "|GetImage exception: Acquisistion is not setup\n"),
-              std::string::npos)
+    EXPECT_NE(text.find("[5] quor.Talvek.Interface: thread-id=" + thread
+                  + "|GetImage exception: Acquisistion is not setup\n"),
+        std::string::npos)
         << text;
 }
 
