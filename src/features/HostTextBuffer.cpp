@@ -1,6 +1,7 @@
 #include "features/HostTextBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 void copyToBuffer(char* destination, std::string_view text)
 {
@@ -11,7 +12,10 @@ void copyToBuffer(char* destination, std::string_view text)
 
 void copyToBuffer(char* destination, std::size_t length, const char* source)
 {
-    if (source == nullptr)
-        length = 0;
-    copyToBuffer(destination, std::string_view(source, std::min(length, kHostTextMaxLength)));
+    if (source == nullptr) {
+        copyToBuffer(destination, std::string_view());
+        return;
+    }
+    // The source may end before `length`: nothing behind its zero is read.
+    copyToBuffer(destination, std::string_view(source, strnlen(source, std::min(length, kHostTextMaxLength))));
 }

@@ -13,6 +13,7 @@ inline constexpr std::size_t kHostTextMaxLength = kHostTextBufferSize - 1;
 /// them: at most 256 bytes. `destination` is the caller's to check. Reentrant.
 void copyToBuffer(char* destination, std::string_view text);
 
-/// As above for the first `length` characters of `source`; a null source copies as the empty
-/// text. Only min(length, 255) characters of `source` are read.
+/// As above for the first `length` characters of the zero-terminated `source`, which ends the
+/// copy at its zero when that comes first; a null source copies as the empty text. At most
+/// min(length, 255) characters of `source` are read, and none behind its zero.
 void copyToBuffer(char* destination, std::size_t length, const char* source);

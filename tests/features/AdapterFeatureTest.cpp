@@ -218,6 +218,28 @@ TEST(CopyToBuffer, WritesAtMost255CharactersAndAZero)
     }
 }
 
+TEST(CopyToBuffer, WithALengthStopsAtTheSourcesZeroOrAtTheLength)
+{
+    // A source buffer longer than its text, with bytes behind the zero; and a text whose
+    // allocation ends at its zero, so that a read behind it is out of bounds.
+    const char padded[] = {'a', 'b', 'c', '\0', 'x', 'y', 'z', '\0'};
+    const auto exact = std::make_unique<char[]>(4);
+    std::copy_n("abc", 4, exact.get());
+    const struct {
+        const char* source;
+        std::size_t length;
+        std::string expected;
+    } cases[] = {{padded, sizeof padded, "abc"}, {exact.get(), 100, "abc"}, {exact.get(), 2, "ab"}};
+    for (const auto& [source, length, expected] : cases) {
+        std::array<char, 300> buffer{};
+        buffer.fill('#');
+        copyToBuffer(buffer.data(), length, source);
+        EXPECT_EQ(std::string(buffer.data()), expected) << length;
+        EXPECT_EQ(std::string(buffer.data() + expected.size() + 1, 8), "########")
+            << "nothing behind the zero, at " << length;
+    }
+}
+
 TEST(CopyToBuffer, ANullSourceCopiesAsTheEmptyText)
 {
     std::array<char, 4> buffer{'#', '#', '#', '#'};
