@@ -21,10 +21,12 @@ public:
     Logger& getLogger(const char* name);
 
     /// Hands one finished text to the dispatcher; drops it while none is bound.
-    static void dispatch(std::uint64_t id, std::uint32_t level, const char* text, std::uint32_t value32,
-                         std::uint64_t value64);
+    static void dispatch(
+        std::uint64_t id, std::uint32_t level, const char* text, std::uint32_t value32, std::uint64_t value64);
 
-    /// Dispatcher callbacks: unbind it, and change the threshold of logger `id`.
+    /// Dispatcher callbacks: unbind it, and change the threshold of logger `id` (an id the
+    /// facade never handed out changes nothing). Once the facade's tear-down has begun they do
+    /// nothing, from any thread, also from inside the dispatcher's deinit.
     static std::int32_t onTraceHubDetach();
     static void onTraceHubSetLevel(std::uint64_t id, std::uint32_t threshold);
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace quor::tools::logging;
@@ -25,6 +26,10 @@ public:
         function<decltype(&trace_hub_sim_set_level)>("trace_hub_sim_set_level")(name, threshold);
     }
     void detach() { function<decltype(&trace_hub_sim_detach)>("trace_hub_sim_detach")(); }
+    void callBackInDeinit(const char* name, std::uint32_t threshold)
+    {
+        function<decltype(&trace_hub_sim_call_back_in_deinit)>("trace_hub_sim_call_back_in_deinit")(name, threshold);
+    }
 
 private:
     template <typename Function> Function function(const char* name)
@@ -56,21 +61,35 @@ TEST_F(LoggingWithTraceHub, GivesOneLoggerPerIdWithTheThresholdOfItsName)
     Logger& other = logger("quor.Talvek.Feature");
     EXPECT_NE(&port, &other);
     EXPECT_NE(port.id(), 0u);
-    EXPECT_EQ(&logger("quor.Talvek.DmaPort"), &port);
     EXPECT_TRUE(port.isEnabled(1));
     EXPECT_FALSE(port.isEnabled(0));
     EXPECT_TRUE(other.isEnabled(5));
     EXPECT_FALSE(other.isEnabled(4));
+
+    // The logger's threshold changes while trace-hub still answers 1 for the name: fetched
+    // again, the name gives the same logger, which keeps the threshold it has.
+    Logging::onTraceHubSetLevel(port.id(), 6);
+    EXPECT_EQ(&logger("quor.Talvek.DmaPort"), &port);
+    EXPECT_FALSE(port.isEnabled(5));
+    EXPECT_TRUE(port.isEnabled(6));
 }
 
-TEST_F(LoggingWithTraceHub, SetLevelChangesAKnownLoggerAndIgnoresOthers)
+TEST_F(LoggingWithTraceHub, SetLevelChangesAKnownLoggerAndNoOther)
 {
+    ScopedEnvironment levels("TRACE_HUB_LEVELS", "4");
     Logger& known = logger("quor.Talvek.BoardContainer");
+    Logger& other = logger("quor.Talvek.Feature");
     hub_.setLevel("quor.Talvek.BoardContainer", 6);
     EXPECT_FALSE(known.isEnabled(5));
     EXPECT_TRUE(known.isEnabled(6));
-    hub_.setLevel("quor.Talvek.NeverAsked", 1);
+    EXPECT_TRUE(other.isEnabled(4));
+    EXPECT_FALSE(other.isEnabled(3));
+
+    // An id that the facade never handed out.
+    const std::uint64_t unknown = std::max(known.id(), other.id()) + 1;
+    Logging::onTraceHubSetLevel(unknown, 1);
     EXPECT_FALSE(known.isEnabled(5));
+    EXPECT_FALSE(other.isEnabled(3));
 }
 
 TEST_F(LoggingWithTraceHub, WritesATraceLineThatPassesItsLevel)
@@ -123,6 +142,17 @@ TEST_F(LoggingWithTraceHub, ANewFacadeAfterTearDownBindsAgainAndLearnsLevelsInsi
     EXPECT_NE(again.id(), 0u) << "the new facade must have bound trace-hub again";
     logTrace(again, "QuorTalvekAdapter", 7, "second cycle");
     EXPECT_NE(logText().find("|second cycle"), std::string::npos);
+}
+
+TEST_F(LoggingWithTraceHub, SetLevelAndDetachFromInsideDeinitAreHarmless)
+{
+    logger("quor.Talvek.Interface");
+    hub_.callBackInDeinit("quor.Talvek.Interface", 1);
+    LibraryInitController::deinit(); // the facade's tear-down, during which trace-hub calls back
+
+    LibraryInitController::init();
+    Logger& again = logger("quor.Talvek.Interface");
+    EXPECT_NE(again.id(), 0u) << "the next facade must bind trace-hub again";
 }
 
 TEST_F(LoggingWithTraceHub, CachedLoggerFetchesOnceFromSeveralThreads)

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,16 +77,25 @@ std::string timeStamp()
 class Hub {
 public:
     int32_t bind(void* client, TraceHubDetachCallback detach, TraceHubSetLevelCallback setLevelCallback,
-                 TraceHubRegisterFunction* registerSlot, TraceHubLogFunction* logSlot);
+        TraceHubRegisterFunction* registerSlot, TraceHubLogFunction* logSlot);
     int32_t unbind(void* client);
     int32_t registerLogger(const char* name, uint64_t* id, uint32_t* threshold);
     int32_t write(uint64_t id, uint32_t level, const char* text);
     void setLevel(const char* name, uint32_t threshold);
     void detach();
+    void callBackInDeinit(const char* name, uint32_t threshold);
 
 private:
+    struct LevelChange {
+        std::string name;
+        uint32_t threshold;
+    };
+
     void openOutput();
     void closeOutput();
+    // Under the lock: records the threshold and gives the callback that must be told (null when
+    // no client is bound or the name is unknown) with the logger's id.
+    TraceHubSetLevelCallback changeLevel(const LevelChange& change, uint64_t& id);
 
     // Guards every member; never held while a client callback runs.
     std::mutex mutex_;
@@ -95,6 +105,8 @@ private:
     void* client_ = nullptr;
     TraceHubDetachCallback detach_ = nullptr;
     TraceHubSetLevelCallback setLevel_ = nullptr;
+    // Made from inside the client's next deinit, followed by its detach callback.
+    std::optional<LevelChange> changeInDeinit_;
     std::FILE* output_ = stderr;
 };
 
@@ -119,11 +131,10 @@ void Hub::closeOutput()
 }
 
 int32_t Hub::bind(void* client, TraceHubDetachCallback detach, TraceHubSetLevelCallback setLevelCallback,
-                  TraceHubRegisterFunction* registerSlot, TraceHubLogFunction* logSlot)
+    TraceHubRegisterFunction* registerSlot, TraceHubLogFunction* logSlot)
 {
-    *registerSlot = [](const char* name, uint64_t* id, uint32_t* threshold) {
-        return hub().registerLogger(name, id, threshold);
-    };
+    *registerSlot
+        = [](const char* name, uint64_t* id, uint32_t* threshold) { return hub().registerLogger(name, id, threshold); };
     *logSlot = [](uint64_t id, uint32_t level, const char* text, uint32_t, uint64_t) {
         return hub().write(id, level, text);
     };
@@ -147,9 +158,25 @@ int32_t Hub::bind(void* client, TraceHubDetachCallback detach, TraceHubSetLevelC
 
 int32_t Hub::unbind(void* client)
 {
+    TraceHubSetLevelCallback notify = nullptr;
+    TraceHubDetachCallback detach = nullptr;
+    uint64_t id = 0;
+    std::optional<LevelChange> change;
+    {
+        std::lock_guard lock(mutex_);
+        if (client != client_)
+            return -1;
+        change.swap(changeInDeinit_);
+        if (change) {
+            notify = changeLevel(*change, id);
+            detach = detach_;
+        }
+    }
+    if (notify != nullptr)
+        notify(id, change->threshold);
+    if (detach != nullptr)
+        detach();
     std::lock_guard lock(mutex_);
-    if (client != client_)
-        return -1;
     client_ = nullptr;
     detach_ = nullptr;
     setLevel_ = nullptr;
@@ -179,18 +206,23 @@ int32_t Hub::write(uint64_t id, uint32_t level, const char* text)
     return 0;
 }
 
+TraceHubSetLevelCallback Hub::changeLevel(const LevelChange& change, uint64_t& id)
+{
+    levels_.perName[change.name] = change.threshold;
+    const auto found = idsByName_.find(change.name);
+    if (found == idsByName_.end() || client_ == nullptr)
+        return nullptr;
+    id = found->second;
+    return setLevel_;
+}
+
 void Hub::setLevel(const char* name, uint32_t threshold)
 {
     TraceHubSetLevelCallback notify = nullptr;
     uint64_t id = 0;
     {
         std::lock_guard lock(mutex_);
-        levels_.perName[name] = threshold;
-        const auto found = idsByName_.find(name);
-        if (found != idsByName_.end() && client_ != nullptr) {
-            notify = setLevel_;
-            id = found->second;
-        }
+        notify = changeLevel({name, threshold}, id);
     }
     if (notify != nullptr)
         notify(id, threshold);
@@ -210,20 +242,30 @@ void Hub::detach()
         notify();
 }
 
+void Hub::callBackInDeinit(const char* name, uint32_t threshold)
+{
+    std::lock_guard lock(mutex_);
+    changeInDeinit_ = LevelChange{name, threshold};
+}
+
 } // namespace
 
 extern "C" {
 
 const TraceHubDescriptor trace_hub_descriptor = {
     [](void* client, TraceHubDetachCallback detach, TraceHubSetLevelCallback setLevelCallback,
-       TraceHubRegisterFunction* registerSlot, TraceHubLogFunction* logSlot) {
-        return hub().bind(client, detach, setLevelCallback, registerSlot, logSlot);
-    },
+        TraceHubRegisterFunction* registerSlot,
+        TraceHubLogFunction* logSlot) { return hub().bind(client, detach, setLevelCallback, registerSlot, logSlot); },
     [](void* client) { return hub().unbind(client); },
 };
 
 void trace_hub_sim_set_level(const char* name, uint32_t threshold) { hub().setLevel(name, threshold); }
 
 void trace_hub_sim_detach(void) { hub().detach(); }
+
+void trace_hub_sim_call_back_in_deinit(const char* name, uint32_t threshold)
+{
+    hub().callBackInDeinit(name, threshold);
+}
 
 } // extern "C"

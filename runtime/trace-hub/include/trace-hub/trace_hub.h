@@ -22,7 +22,8 @@ extern "C" {
 /* Gives the id of the logger `name` and its current threshold (messages pass at level >= threshold). */
 typedef int32_t (*TraceHubRegisterFunction)(const char* name, uint64_t* id, uint32_t* threshold);
 /* Writes one finished text; `text` is only valid during the call. The last two values are reserved (0). */
-typedef int32_t (*TraceHubLogFunction)(uint64_t id, uint32_t level, const char* text, uint32_t reserved32, uint64_t reserved64);
+typedef int32_t (*TraceHubLogFunction)(
+    uint64_t id, uint32_t level, const char* text, uint32_t reserved32, uint64_t reserved64);
 /* Client callback: the hub goes away; the client must stop calling it. */
 typedef int32_t (*TraceHubDetachCallback)(void);
 /* Client callback: the threshold of logger `id` changed. */
@@ -31,7 +32,7 @@ typedef void (*TraceHubSetLevelCallback)(uint64_t id, uint32_t threshold);
 typedef struct TraceHubDescriptor {
     /* Binds `client`; fills both slots before it returns. May call `setLevel` before it returns. */
     int32_t (*init)(void* client, TraceHubDetachCallback detach, TraceHubSetLevelCallback setLevel,
-                    TraceHubRegisterFunction* registerSlot, TraceHubLogFunction* logSlot);
+        TraceHubRegisterFunction* registerSlot, TraceHubLogFunction* logSlot);
     /* Unbinds `client`. */
     int32_t (*deinit)(void* client);
 } TraceHubDescriptor;
@@ -44,6 +45,9 @@ TRACE_HUB_API extern const TraceHubDescriptor trace_hub_descriptor;
 TRACE_HUB_API void trace_hub_sim_set_level(const char* name, uint32_t threshold);
 /* Unbinds the bound client through its detach callback. */
 TRACE_HUB_API void trace_hub_sim_detach(void);
+/* At the client's next deinit, before it is unbound: sets the threshold of the known logger
+ * `name` and tells the client through its set-level callback, then calls its detach callback. */
+TRACE_HUB_API void trace_hub_sim_call_back_in_deinit(const char* name, uint32_t threshold);
 
 #ifdef __cplusplus
 }
