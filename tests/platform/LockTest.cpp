@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,28 +24,63 @@ using quor::templates::platform::SpinLockVariableGuard;
 
 namespace {
 
-// Another thread that takes the spin lock and records when it got it.
-class Contender {
+using Events = std::vector<std::string>;
+
+// What the threads of a test did, in the order they did it.
+class Timeline {
 public:
-    Contender(std::uint32_t* lockWord, std::uint32_t* owner)
-        : thread_([=, this] {
-              started_ = true;
-              SpinLockVariableGuard guard(lockWord, owner);
-              acquired_ = true;
-              ownerSeen_ = owner != nullptr ? os::atomicLoad(owner) : 0;
-          })
+    void record(std::string event)
     {
-        while (!started_)
-            std::this_thread::yield();
+        std::lock_guard guard(mutex_);
+        events_.push_back(std::move(event));
     }
-    void join() { thread_.join(); }
-    bool acquired() const { return acquired_; }
-    std::uint32_t ownerSeen() const { return ownerSeen_; }
+    Events events()
+    {
+        std::lock_guard guard(mutex_);
+        return events_;
+    }
 
 private:
-    std::atomic<bool> started_{false};
-    std::atomic<bool> acquired_{false};
-    std::atomic<std::uint32_t> ownerSeen_{0};
+    std::mutex mutex_;
+    Events events_;
+};
+
+// Runs `takeLock` on a thread of its own. That a lock kept it out until the holder let go is
+// shown by the order in the timeline (the holder records before it lets go, `takeLock` as soon
+// as it has the lock), not by how fast either thread runs.
+class Contender {
+public:
+    explicit Contender(std::function<void()> takeLock)
+        : thread_([this, takeLock = std::move(takeLock)] {
+              trying_ = true;
+              takeLock();
+              done_ = true;
+          })
+    {
+        while (!trying_)
+            std::this_thread::yield();
+        waitForAnEarlyEntry();
+    }
+    ~Contender()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    /// Returns when `takeLock` is through, or after a moment in which a faulty lock would have
+    /// let it in: only a faulty lock's chance to show itself, never a pass condition.
+    void waitForAnEarlyEntry()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        while (!done_ && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
+    bool done() const { return done_; }
+    void join() { thread_.join(); }
+
+private:
+    std::atomic<bool> trying_{false};
+    std::atomic<bool> done_{false};
     std::thread thread_;
 };
 
@@ -70,74 +107,81 @@ TEST(SpinLockVariableGuard, AnotherThreadWaitsUntilTheOwnerReleases)
 {
     std::uint32_t lockWord = 0;
     std::uint32_t owner = 0;
+    Timeline timeline;
+    std::atomic<std::uint32_t> ownerSeen{0};
     std::optional<SpinLockVariableGuard> held(std::in_place, &lockWord, &owner);
-    Contender contender(&lockWord, &owner);
-    EXPECT_FALSE(contender.acquired());
+    Contender contender([&] {
+        SpinLockVariableGuard guard(&lockWord, &owner);
+        timeline.record("contender has it");
+        ownerSeen = os::atomicLoad(&owner);
+    });
+    timeline.record("owner lets go");
     held.reset();
     contender.join();
-    EXPECT_TRUE(contender.acquired());
-    EXPECT_NE(contender.ownerSeen(), 0u);
-    EXPECT_NE(contender.ownerSeen(), os::currentThreadId());
+    EXPECT_EQ(timeline.events(), (Events{"owner lets go", "contender has it"}));
+    EXPECT_NE(ownerSeen, 0u);
+    EXPECT_NE(ownerSeen, os::currentThreadId());
     EXPECT_EQ(os::atomicLoad(&lockWord), 0u);
 }
 
 TEST(SpinLockVariableGuard, WithoutOwnerVariableItExcludesOtherThreads)
 {
     std::uint32_t lockWord = 0;
+    Timeline timeline;
     std::optional<SpinLockVariableGuard> held(std::in_place, &lockWord, nullptr);
     EXPECT_EQ(os::atomicLoad(&lockWord), 1u);
-    Contender contender(&lockWord, nullptr);
-    EXPECT_FALSE(contender.acquired());
+    Contender contender([&] {
+        SpinLockVariableGuard guard(&lockWord, nullptr);
+        timeline.record("contender has it");
+    });
+    timeline.record("holder lets go");
     held.reset();
     contender.join();
-    EXPECT_TRUE(contender.acquired());
+    EXPECT_EQ(timeline.events(), (Events{"holder lets go", "contender has it"}));
     EXPECT_EQ(os::atomicLoad(&lockWord), 0u);
 }
 
 TEST(ReadWriteLock, AWaitingWriterGoesBeforeALaterReader)
 {
     ReadWriteLock lock;
-    std::mutex orderMutex;
-    std::vector<std::string> order;
-    auto record = [&](const char* who) {
-        std::lock_guard guard(orderMutex);
-        order.emplace_back(who);
-    };
-
+    Timeline timeline;
     std::optional<ReadWriteLockGuard> firstReader(std::in_place, &lock, ReadWriteLockMode::Read);
-    std::thread writer([&] {
+    Contender writer([&] {
         ReadWriteLockGuard guard(&lock, ReadWriteLockMode::Write);
-        record("writer");
+        timeline.record("writer has it");
+        timeline.record("writer lets go");
     });
-    while (lock.waitingWriters() == 0)
+    // The later reader comes only once the writer waits.
+    while (lock.waitingWriters() == 0 && !writer.done())
         std::this_thread::yield();
-    std::thread laterReader([&] {
+    Contender laterReader([&] {
         ReadWriteLockGuard guard(&lock, ReadWriteLockMode::Read);
-        record("reader");
+        timeline.record("later reader has it");
     });
+    timeline.record("first reader lets go");
     firstReader.reset();
     writer.join();
     laterReader.join();
-    EXPECT_EQ(order, (std::vector<std::string>{"writer", "reader"}));
+    EXPECT_EQ(
+        timeline.events(), (Events{"first reader lets go", "writer has it", "writer lets go", "later reader has it"}));
 }
 
 TEST(ReadWriteLock, ReadersShareAndTheLastReleaseAdmitsAWriter)
 {
     ReadWriteLock lock;
+    Timeline timeline;
     std::optional<ReadWriteLockGuard> first(std::in_place, &lock, ReadWriteLockMode::Read);
     std::optional<ReadWriteLockGuard> second(std::in_place, &lock, ReadWriteLockMode::Read);
-    std::atomic<bool> written{false};
-    std::thread writer([&] {
+    Contender writer([&] {
         ReadWriteLockGuard guard(&lock, ReadWriteLockMode::Write);
-        written = true;
+        timeline.record("writer has it");
     });
-    while (lock.waitingWriters() == 0)
-        std::this_thread::yield();
     first.reset();
-    EXPECT_FALSE(written);
+    writer.waitForAnEarlyEntry();
+    timeline.record("last reader lets go");
     second.reset();
     writer.join();
-    EXPECT_TRUE(written);
+    EXPECT_EQ(timeline.events(), (Events{"last reader lets go", "writer has it"}));
     // The writer's guard released the lock: a reader gets it at once.
     ReadWriteLockGuard reader(&lock, ReadWriteLockMode::Read);
 }
@@ -145,16 +189,17 @@ TEST(ReadWriteLock, ReadersShareAndTheLastReleaseAdmitsAWriter)
 TEST(RecursiveMutex, TheOwnerTakesItAgainAndAnotherThreadWaitsForTheLastUnlock)
 {
     RecursiveMutex mutex;
+    Timeline timeline;
     std::optional<RecursiveMutexGuard> outer(std::in_place, &mutex);
     std::optional<RecursiveMutexGuard> inner(std::in_place, &mutex);
-    std::atomic<bool> acquired{false};
-    std::thread other([&] {
+    Contender other([&] {
         RecursiveMutexGuard guard(&mutex);
-        acquired = true;
+        timeline.record("other has it");
     });
     inner.reset();
-    EXPECT_FALSE(acquired) << "the owner still holds it once";
+    other.waitForAnEarlyEntry(); // the owner still holds it once
+    timeline.record("owner lets go");
     outer.reset();
     other.join();
-    EXPECT_TRUE(acquired);
+    EXPECT_EQ(timeline.events(), (Events{"owner lets go", "other has it"}));
 }
