@@ -34,9 +34,10 @@ constexpr const char kDescription[] = "framekit5 applet 1\n"
 QT_APPLET_EXPORT const char* fk5sim_appletDescription(void) { return kDescription; }
 
 #if defined(QT_APPLET_EXPORTS_INFO)
-QT_APPLET_EXPORT int32_t Info(int32_t code, int32_t, int32_t, int32_t, int32_t)
+QT_APPLET_EXPORT int32_t Info(int32_t code, int32_t reserved1, int32_t reserved2, int32_t reserved3, int32_t reserved4)
 {
     constexpr int32_t dmaCount = 2; // the DMA channels of process 0 above
-    return code == FkAppletInfoDmaCount ? dmaCount : FkErrorInvalidArgument;
+    const bool reservedAreZero = reserved1 == 0 && reserved2 == 0 && reserved3 == 0 && reserved4 == 0;
+    return code == FkAppletInfoDmaCount && reservedAreZero ? dmaCount : FkErrorInvalidArgument;
 }
 #endif

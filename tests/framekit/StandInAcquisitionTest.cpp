@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -181,6 +182,28 @@ TEST_F(StandInAcquisition, BlockedBuffersStayBlockedAcrossARestartAndLostPicture
     EXPECT_EQ(recorder_.events().back().buffer, 1);
     EXPECT_EQ(unblock(0), 0);
     EXPECT_EQ(unblock(0), FkErrorInvalidMemory) << "a buffer that is not blocked";
+}
+
+TEST_F(StandInAcquisition, APictureLargerThanItsBufferIsNotWrittenAndFailsItsDelivery)
+{
+    const std::uint32_t wider = 641;
+    ASSERT_EQ(fk::Fk_setParameter(grabber_, FK_WIDTH, &wider, 0), 0);
+    ASSERT_EQ(start(), 0);
+    EXPECT_EQ(control_.deliver(grabber_, 0, 1), FkErrorInvalidMemory);
+    EXPECT_EQ(counter(Fk5simCounterOversizedPictures), 1);
+    EXPECT_TRUE(recorder_.events().empty()) << "no callback for a picture that was not written";
+    EXPECT_EQ(status(FkStatusUnblockProbe), 0) << "its buffer stays free";
+    for (const std::vector<unsigned char>& buffer : buffers_)
+        EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0), static_cast<std::ptrdiff_t>(kBufferSize));
+
+    ASSERT_EQ(stop(), 0);
+    const std::uint32_t fitting = 640;
+    ASSERT_EQ(fk::Fk_setParameter(grabber_, FK_WIDTH, &fitting, 0), 0);
+    ASSERT_EQ(start(), 0);
+    EXPECT_EQ(control_.deliver(grabber_, 0, 1), 1);
+    ASSERT_EQ(recorder_.events().size(), 1u);
+    EXPECT_EQ(recorder_.events()[0].picture, 2) << "the picture that did not fit used up number 1";
+    EXPECT_EQ(stop(), 0);
 }
 
 TEST_F(StandInAcquisition, StopReturnsOnlyAfterTheRunningCallbackHasReturned)

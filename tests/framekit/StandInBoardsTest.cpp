@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -112,6 +113,9 @@ TEST(StandInApplets, ADllAppletNamesItsLibraryWhoseInfoAnswersTheDmaCount)
         EXPECT_EQ(info != nullptr, c.exportsInfo);
         if (info != nullptr) {
             EXPECT_EQ(info(FkAppletInfoDmaCount, 0, 0, 0, 0), 2);
+            for (const auto& reserved : {std::array{1, 0, 0, 0}, std::array{0, 0, 0, 1}})
+                EXPECT_EQ(info(FkAppletInfoDmaCount, reserved[0], reserved[1], reserved[2], reserved[3]),
+                    FkErrorInvalidArgument);
         }
         EXPECT_EQ(fk::Fk_FreeGrabber(grabber), 0);
     }
@@ -277,12 +281,14 @@ TEST_F(StandInParameters, WritesConvertBetweenIntegerTypesWhenTheValueFitsAndKee
         {[&] { return set("FK_FORMAT", std::int32_t{1}, FkTypeInt32); }, FkErrorInvalidValue, "FK_FORMAT", "3"},
         {[&] { return set("LineGain", std::int32_t{-1}, FkTypeInt32); }, FkErrorInvalidValue, "LineGain", "4"},
         {[&] { return set("TimestampOffset", std::uint64_t{1} << 63, FkTypeUInt64); }, FkErrorInvalidValue,
-         "TimestampOffset", "-250"},
+            "TimestampOffset", "-250"},
         {[&] { return set("BufferAlignment", std::uint64_t{1} << 40, FkTypeUInt64); }, 0, "BufferAlignment",
-         "1099511627776"},
+            "1099511627776"},
+        {[&] { return set("BufferAlignment", std::uint64_t{1}, FkTypeSize); }, FkErrorInvalidArgument,
+            "BufferAlignment", "1099511627776"},
         {[&] { return set("ExposureTime", 12.25, FkTypeDouble); }, 0, "ExposureTime", "12.25"},
         {[&] { return set("ExposureTime", std::int32_t{12}, FkTypeInt32); }, FkErrorInvalidValue, "ExposureTime",
-         "12.25"},
+            "12.25"},
         {[&] { return set("TriggerMode", std::int32_t{1}, FkTypeInt32); }, 0, "TriggerMode", "1"},
         {[&] { return set("TriggerMode", std::int32_t{2}, FkTypeInt32); }, FkErrorInvalidValue, "TriggerMode", "1"},
         {[&] { return fk::Fk_setParameter(grabber_, 20060, " spaced text ", 0); }, 0, "Label", " spaced text "},
@@ -369,4 +375,56 @@ TEST_F(StandInParameters, UnknownHandlesIndicesIdsAndBuffersAreRefusedWithACode)
     EXPECT_EQ(fk::Fk_getImagePtrEx(grabber_, 7, 0, head), nullptr);
     EXPECT_EQ(fk::Fk_getLastErrorNumber(grabber_), FkErrorPictureNotAvailable);
     EXPECT_EQ(fk::Fk_FreeMemHead(grabber_, head), 0);
+}
+
+// Every value that the interface fixes for an argument is checked: a caller that passes another
+// one learns it from the code instead of being served anyway.
+TEST_F(StandInParameters, ValuesThatTheInterfaceFixesAreRefusedWithACode)
+{
+    const auto callbackRecord = [&](auto change) {
+        FkApcControl control{
+            0, 0, [](std::int64_t, void*) { return 0; }, nullptr, FkApcTimeoutInfinite, FkApcFlagsDefault};
+        change(control);
+        return fk::Fk_registerApcHandler(grabber_, 0, &control, 0);
+    };
+    const auto systemInformation = [](FkGrabber* grabber, std::int32_t selector, std::int32_t argument) {
+        char text[256];
+        std::uint32_t size = sizeof text;
+        return fk::Fk_getSystemInformation(grabber, selector, 0, argument, text, &size);
+    };
+    const auto typedRead = [&](std::int32_t id, std::uint32_t index, std::int32_t type) {
+        std::uint64_t value = 0;
+        return fk::Fk_getParameterWithType(grabber_, id, &value, index, type);
+    };
+    const auto lastErrorIfNull
+        = [&](const void* result) { return result == nullptr ? fk::Fk_getLastErrorNumber(nullptr) : 0; };
+    std::vector<unsigned char> buffer(16);
+    struct Refused {
+        const char* value;
+        std::function<std::int32_t()> call;
+    };
+    const Refused refused[] = {
+        {"callback record's version", [&] { return callbackRecord([](FkApcControl& c) { c.version = 1; }); }},
+        {"callback record's reserved field", [&] { return callbackRecord([](FkApcControl& c) { c.reserved = 1; }); }},
+        {"callback record's time-out", [&] { return callbackRecord([](FkApcControl& c) { c.timeout = 0; }); }},
+        {"callback record's flags", [&] { return callbackRecord([](FkApcControl& c) { c.flags = 0; }); }},
+        {"board-name form", [&] { return lastErrorIfNull(fk::Fk_getBoardNameByType(FkBoardTypeGigEDual, 2)); }},
+        {"argument of the time-stamp frequency",
+            [&] { return systemInformation(nullptr, FkInfoTimestampFrequency, 1); }},
+        {"handle of the time-stamp frequency",
+            [&] { return systemInformation(grabber_, FkInfoTimestampFrequency, 0); }},
+        {"handle of the board text", [&] { return systemInformation(grabber_, FkInfoBoardText, 0); }},
+        {"argument of the applet's DLL path", [&] { return systemInformation(grabber_, FkInfoAppletDllPath, 1); }},
+        {"index of the process count", [&] { return typedRead(FkParamProcessCount, 1, FkTypeInt32); }},
+        {"type of a typed read", [&] { return typedRead(FkParamDmaCount, 0, FkTypeUInt32); }},
+        {"type of a typed read of a width", [&] { return typedRead(FK_WIDTH, 0, FkTypeUInt64); }},
+        {"type code FkTypeSize in a typed read", [&] { return typedRead(20070, 0, FkTypeSize); }},
+        {"total size of a memory head", [&] { return lastErrorIfNull(fk::Fk_AllocMemHead(grabber_, 17, 2)); }},
+        {"size of a buffer of a memory head",
+            [&] { return fk::Fk_AddMem(grabber_, buffer.data(), 8, 0, fk::Fk_AllocMemHead(grabber_, 32, 2)); }},
+    };
+    for (const Refused& r : refused)
+        EXPECT_EQ(r.call(), FkErrorInvalidArgument) << r.value;
+    EXPECT_EQ(StandInControl().counter(Fk5simCounterRegisteredCallbacks), 0);
+    EXPECT_EQ(typedRead(20070, 0, FkTypeUInt64), 0) << "an FkTypeSize value is read as FkTypeUInt64";
 }

@@ -84,7 +84,7 @@ inline std::string appletText(int dmaCount, int width, int height, int format)
 {
     std::string text = "framekit5 applet 1\nname = TestApplet\n\n[process 0]\ndma =";
     for (int dma = 0; dma < dmaCount; ++dma)
-        text += " " + std::to_string(dma);
+        text.append(" ").append(std::to_string(dma));
     text += "\ncamera-ports = 0\n";
     for (int dma = 0; dma < dmaCount; ++dma)
         text += "\n[dma " + std::to_string(dma) + "]\nwidth = " + std::to_string(width)

@@ -40,6 +40,16 @@ std::vector<std::string_view> splitList(std::string_view text)
     return items;
 }
 
+// The text in single quotes. Built by appending: GCC 12 misreads "'" + std::string as an
+// overlapping copy (-Wrestrict) once it is inlined.
+std::string quoted(std::string_view text)
+{
+    std::string result(1, '\'');
+    result.append(text);
+    result += '\'';
+    return result;
+}
+
 template <typename Number>
 std::optional<Number> parseNumber(std::string_view text)
 {
@@ -78,7 +88,7 @@ private:
     {
         const auto value = parseNumber<Number>(text);
         if (!value)
-            fail("'" + std::string(text) + "' is not a number of the expected kind");
+            fail(quoted(text) + " is not a number of the expected kind");
         return *value;
     }
     template <typename Number>
@@ -185,7 +195,7 @@ void Parser::openSection(std::string_view header)
 void Parser::setKey(std::string_view key, std::string_view value)
 {
     if (!keysOfSection_.insert(std::string(key)).second)
-        fail("'" + std::string(key) + "' is given twice");
+        fail(quoted(key) + " is given twice");
     switch (section_) {
     case SectionKind::Applet: setAppletKey(key, value); break;
     case SectionKind::Process: setProcessKey(key, value); break;

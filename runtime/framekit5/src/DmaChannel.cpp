@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <system_error>
 
 namespace fk5 {
@@ -120,31 +121,43 @@ std::uint64_t DmaChannel::takeTimestamp()
 }
 
 // Writes one picture into the next free buffer and calls the callback, without the lock for
-// both; a picture without a free buffer is lost. True when the picture found a buffer.
-bool DmaChannel::deliverOne(std::unique_lock<std::mutex>& lock)
+// both; a picture without a free buffer is lost. A picture larger than its buffer is not
+// written at all: a real DMA would write past the caller's memory.
+DmaChannel::Delivery DmaChannel::deliverOne(std::unique_lock<std::mutex>& lock)
 {
     const std::int64_t picture = nextPicture_++;
     const std::optional<std::size_t> index = head_->takeNextFree();
     if (!index) {
         ++lostSinceStart_;
         count(&ChannelCounters::lostPictures);
-        return false;
+        return Delivery::Lost;
     }
     const BufferSlot target = head_->slot(*index);
     const PictureGeometry pictureGeometry = geometry();
+    const std::optional<std::uint64_t> bytes = pictureBytes(pictureGeometry);
+    if (!bytes || *bytes > target.size) {
+        head_->cancelFill(*index);
+        count(&ChannelCounters::oversizedPictures);
+        std::fprintf(stderr,
+            "framekit5: picture %lld of DMA channel %u (%u x %u, format %d) does not fit buffer %zu of "
+            "%llu bytes and is not written\n",
+            static_cast<long long>(picture), id_, pictureGeometry.width, pictureGeometry.height, pictureGeometry.format,
+            *index, static_cast<unsigned long long>(target.size));
+        return Delivery::Oversized;
+    }
     const std::optional<FkApcControl> callback = callback_;
     lock.unlock();
-    writeTestPattern(target.address, target.size, pictureGeometry, picture);
+    writeTestPattern(target.address, pictureGeometry, picture);
     lock.lock();
     head_->completeFill(*index, picture, takeTimestamp());
     count(&ChannelCounters::deliveredPictures);
     if (!callback)
-        return true;
+        return Delivery::Landed;
     lock.unlock();
     callback->callback(picture, callback->data);
     lock.lock();
     count(&ChannelCounters::callbacks);
-    return true;
+    return Delivery::Landed;
 }
 
 void DmaChannel::generate()
@@ -155,8 +168,16 @@ void DmaChannel::generate()
     while (!stopRequested_) {
         if (!requests_.empty()) {
             const std::shared_ptr<DeliveryRequest> request = requests_.front();
-            if (deliverOne(lock))
+            switch (deliverOne(lock)) {
+            case Delivery::Landed:
                 ++request->landed;
+                break;
+            case Delivery::Oversized:
+                request->oversized = true;
+                break;
+            case Delivery::Lost:
+                break;
+            }
             if (--request->remaining == 0) {
                 request->finished = true;
                 requests_.pop_front();

@@ -22,6 +22,7 @@ struct ChannelCounters {
     std::int64_t lostPictures = 0;
     std::int64_t deliveredPictures = 0;
     std::int64_t callbacks = 0;
+    std::int64_t oversizedPictures = 0;
 };
 
 /// What the library and every DMA channel's callback thread share.
@@ -40,6 +41,7 @@ struct AcquisitionShared {
 struct DeliveryRequest {
     std::int32_t remaining;
     std::int32_t landed = 0; // pictures that found a buffer
+    bool oversized = false; // a picture did not fit the buffer it found
     bool finished = false;
     bool aborted = false; // the channel stopped first
 };
@@ -95,8 +97,10 @@ public:
     void countUnblock();
 
 private:
+    enum class Delivery { Landed, Lost, Oversized };
+
     void generate();
-    bool deliverOne(std::unique_lock<std::mutex>& lock);
+    Delivery deliverOne(std::unique_lock<std::mutex>& lock);
     void count(std::int64_t ChannelCounters::*counter);
     std::uint64_t takeTimestamp();
     PictureGeometry geometry();

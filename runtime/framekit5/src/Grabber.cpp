@@ -21,6 +21,17 @@ Failure unknownParameter(std::int32_t id)
 
 std::string asText(const std::string& text) { return std::string(text.c_str(), text.size() + 1); }
 
+// The type code by which the typed calls pass a value of a parameter of type `type`.
+std::int32_t typedCallCode(std::int32_t type) { return type == FkTypeSize ? FkTypeUInt64 : type; }
+
+void checkTypedRead(std::int32_t requested, std::int32_t own)
+{
+    if (requested != typedCallCode(own))
+        throw Failure(FkErrorInvalidArgument,
+            "a parameter of type " + std::to_string(own) + " is read as type " + std::to_string(typedCallCode(own))
+                + ", not " + std::to_string(requested));
+}
+
 void appendInt32(std::string& bytes, std::int32_t value)
 {
     char raw[sizeof value];
@@ -75,6 +86,8 @@ std::int32_t Grabber::parameterIdByName(std::string_view name) const
 // The process parameters; the two positional ones read their position from `in`.
 std::int32_t Grabber::processValue(std::int32_t id, std::uint32_t index, const void* in, std::int32_t inType) const
 {
+    if (id == FkParamProcessCount && index != 0)
+        throw Failure(FkErrorInvalidArgument, "the process count is read with the index 0");
     const ProcessSetup& setup = process(index);
     if (applet_.description.unavailable.count(id) != 0)
         throw Failure(FkErrorParameterNotAvailable, "the applet does not offer parameter " + std::to_string(id));
@@ -113,12 +126,16 @@ void Grabber::getParameter(std::int32_t id, void* value, std::uint32_t index, st
     if (builtIn != nullptr && builtIn->scope == ParameterScope::Buffer)
         throw Failure(FkErrorInvalidArgument, "parameter " + std::to_string(id) + " is read with Fk_getParameterEx");
     if (builtIn != nullptr && builtIn->scope == ParameterScope::Process) {
-        const std::int32_t answer = processValue(id, index, value, type.value_or(FkTypeInt32));
-        ParameterValue::signedInteger(FkTypeInt32, answer).writeAs(value, type.value_or(FkTypeInt32));
+        if (type)
+            checkTypedRead(*type, builtIn->type);
+        const std::int32_t answer = processValue(id, index, value, builtIn->type);
+        ParameterValue::signedInteger(builtIn->type, answer).writeAs(value, builtIn->type);
         return;
     }
     const ParameterValue& current = dmaValue(id, index);
-    current.writeAs(value, type.value_or(current.type()));
+    if (type)
+        checkTypedRead(*type, current.type());
+    current.writeAs(value, typedCallCode(current.type()));
 }
 
 void Grabber::checkDmaWrite(std::int32_t id, const ParameterValue& value, const DmaChannel& channel) const
@@ -152,6 +169,8 @@ void Grabber::checkDmaWrite(std::int32_t id, const ParameterValue& value, const 
 
 void Grabber::setParameter(std::int32_t id, const void* value, std::uint32_t index, std::optional<std::int32_t> type)
 {
+    if (type == FkTypeSize)
+        throw Failure(FkErrorInvalidArgument, "a typed write passes an FkTypeSize value as FkTypeUInt64");
     const BuiltInParameter* builtIn = findBuiltInParameter(id);
     if (builtIn != nullptr && builtIn->scope != ParameterScope::DmaChannel)
         throw Failure(FkErrorInvalidValue, "parameter " + std::to_string(id) + " is read-only");
@@ -200,9 +219,9 @@ std::string Grabber::property(std::int32_t id, std::int32_t property, std::optio
     }
 }
 
-FkMemHead* Grabber::addMemoryHead(std::uintptr_t token, std::uint64_t bufferCount)
+FkMemHead* Grabber::addMemoryHead(std::uintptr_t token, std::uint64_t bufferCount, std::uint64_t bufferSize)
 {
-    memoryHeads_.emplace(token, MemoryHead(bufferCount));
+    memoryHeads_.emplace(token, MemoryHead(bufferCount, bufferSize));
     return reinterpret_cast<FkMemHead*>(token);
 }
 

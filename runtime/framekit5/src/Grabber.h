@@ -37,17 +37,17 @@ public:
 
     /// The parameter's id; throws a Failure (FkErrorParameterNotAvailable) for an unknown name.
     std::int32_t parameterIdByName(std::string_view name) const;
-    /// Reads a parameter as `type` (none: its own type) into `value`; `index` as the parameter's
-    /// scope takes it. Throws a Failure.
+    /// Reads a parameter into `value` as its own type, which `type`, when given, must name (as
+    /// the typed calls name it); `index` as the parameter's scope takes it. Throws a Failure.
     void getParameter(std::int32_t id, void* value, std::uint32_t index, std::optional<std::int32_t> type);
     /// Writes a parameter from `value`, which holds a value of `type` (none: the parameter's own
-    /// type). Throws a Failure.
+    /// type; never FkTypeSize, which the typed calls pass as FkTypeUInt64). Throws a Failure.
     void setParameter(std::int32_t id, const void* value, std::uint32_t index, std::optional<std::int32_t> type);
     /// The bytes of a property (texts with their zero byte); without an index, the first DMA
     /// channel or process 0. Throws a Failure.
     std::string property(std::int32_t id, std::int32_t property, std::optional<std::uint32_t> index);
 
-    FkMemHead* addMemoryHead(std::uintptr_t token, std::uint64_t bufferCount);
+    FkMemHead* addMemoryHead(std::uintptr_t token, std::uint64_t bufferCount, std::uint64_t bufferSize);
     /// Throws a Failure (FkErrorInvalidHandle) for a memory head that is not this board's.
     MemoryHead& memoryHead(FkMemHead* handle);
     /// Refused (Failure) while a DMA channel acquires into it.

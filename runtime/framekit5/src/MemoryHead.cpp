@@ -23,6 +23,10 @@ void MemoryHead::add(void* address, std::uint64_t size, std::uint64_t index)
 {
     if (address == nullptr || size == 0)
         throw Failure(FkErrorInvalidArgument, "a buffer has an address and a size");
+    if (size != bufferSize_)
+        throw Failure(FkErrorInvalidArgument,
+            "a buffer of " + std::to_string(size) + " bytes in a memory head of " + std::to_string(slots_.size())
+                + " buffers of " + std::to_string(bufferSize_) + " bytes");
     if (index >= slots_.size())
         throw outside(index, slots_.size());
     BufferSlot& slot = slots_[index];
@@ -72,6 +76,8 @@ void MemoryHead::completeFill(std::size_t index, std::int64_t picture, std::uint
     slot.picture = picture;
     slot.timestamp = timestamp;
 }
+
+void MemoryHead::cancelFill(std::size_t index) { slots_[index].state = BufferState::Free; }
 
 void MemoryHead::unblock(std::uint64_t index)
 {

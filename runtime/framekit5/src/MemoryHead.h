@@ -23,10 +23,11 @@ struct BufferSlot {
 /// guards every instance; while a DMA channel acquires into it, registration is refused.
 class MemoryHead {
 public:
-    explicit MemoryHead(std::uint64_t bufferCount) : slots_(bufferCount) {}
+    /// A head of `bufferCount` buffers of `bufferSize` bytes each.
+    MemoryHead(std::uint64_t bufferCount, std::uint64_t bufferSize) : slots_(bufferCount), bufferSize_(bufferSize) { }
 
     /// Registers the caller's buffer at `index`; throws a Failure when the index is outside the
-    /// head or taken, or the buffer is null or empty.
+    /// head or taken, the buffer is null or empty, or its size is not the head's buffer size.
     void add(void* address, std::uint64_t size, std::uint64_t index);
     /// Forgets the buffer at `index`; throws a Failure when none is registered there.
     void remove(std::uint64_t index);
@@ -39,6 +40,8 @@ public:
     std::optional<std::size_t> takeNextFree();
     /// A Filling buffer now holds `picture`: Blocked.
     void completeFill(std::size_t index, std::int64_t picture, std::uint64_t timestamp);
+    /// A Filling buffer was not written after all: Free again.
+    void cancelFill(std::size_t index);
     /// Gives a Blocked buffer back; throws a Failure when `index` is outside the head or its
     /// buffer is not blocked.
     void unblock(std::uint64_t index);
@@ -56,6 +59,7 @@ public:
 
 private:
     std::vector<BufferSlot> slots_;
+    std::uint64_t bufferSize_;
     std::size_t lastFilled_ = SIZE_MAX;
 };
 

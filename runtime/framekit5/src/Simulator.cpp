@@ -11,6 +11,7 @@ namespace fk5 {
 namespace {
 
 constexpr std::uint64_t kMostBuffers = 1 << 16;
+constexpr std::uint32_t kBoardNameForm = 1;
 constexpr std::uintptr_t kTokenStep = 0x10;
 
 std::string asText(const std::string& text) { return std::string(text.c_str(), text.size() + 1); }
@@ -39,6 +40,20 @@ void requireZero(std::int64_t reserved, const char* what)
 {
     if (reserved != 0)
         throw Failure(FkErrorInvalidArgument, std::string(what) + " is 0");
+}
+
+void checkCallbackRecord(const FkApcControl& control)
+{
+    requireZero(control.version, "the callback record's version");
+    requireZero(control.reserved, "the callback record's reserved field");
+    if (control.callback == nullptr)
+        throw Failure(FkErrorInvalidArgument, "the callback record names a callback");
+    if (control.timeout != FkApcTimeoutInfinite)
+        throw Failure(FkErrorInvalidArgument,
+            "the callback record's time-out is FkApcTimeoutInfinite, not " + std::to_string(control.timeout));
+    if (control.flags != FkApcFlagsDefault)
+        throw Failure(FkErrorInvalidArgument,
+            "the callback record's flags are FkApcFlagsDefault, not " + std::to_string(control.flags));
 }
 
 } // namespace
@@ -188,8 +203,10 @@ std::int32_t Simulator::boardType(std::int32_t boardIndex)
     return board->type;
 }
 
-const char* Simulator::boardNameByType(std::int32_t boardType)
+const char* Simulator::boardNameByType(std::int32_t boardType, std::uint32_t form)
 {
+    if (form != kBoardNameForm)
+        throw Failure(FkErrorInvalidArgument, "board names come in form " + std::to_string(kBoardNameForm));
     std::lock_guard lock(shared_.mutex);
     const std::string* named = inventory().nameOfType(boardType);
     const char* builtIn = builtInBoardName(boardType);
@@ -243,13 +260,17 @@ std::int32_t Simulator::freeGrabber(FkGrabber* handle)
     return FkOk; // the board (and a DLL applet's library) goes with `node`, outside the lock
 }
 
-FkMemHead* Simulator::allocateMemoryHead(FkGrabber* handle, std::uint64_t bufferCount)
+FkMemHead* Simulator::allocateMemoryHead(FkGrabber* handle, std::uint64_t totalSize, std::uint64_t bufferCount)
 {
     if (bufferCount > kMostBuffers)
         throw Failure(FkErrorInvalidArgument, "a memory head holds at most " + std::to_string(kMostBuffers) + " buffers");
+    if (bufferCount == 0 ? totalSize != 0 : totalSize % bufferCount != 0)
+        throw Failure(FkErrorInvalidArgument,
+            "the total size of " + std::to_string(totalSize) + " bytes is no multiple of the buffer count "
+                + std::to_string(bufferCount));
     std::lock_guard lock(shared_.mutex);
     Grabber& open = grabber(handle);
-    return open.addMemoryHead(nextToken(), bufferCount);
+    return open.addMemoryHead(nextToken(), bufferCount, bufferCount == 0 ? 0 : totalSize / bufferCount);
 }
 
 std::int32_t Simulator::freeMemoryHead(FkGrabber* handle, FkMemHead* head)
@@ -330,6 +351,10 @@ std::int32_t Simulator::systemInformation(FkGrabber* handle, std::int32_t select
 {
     requireAnswerBuffer(buffer, size);
     requireZero(reserved, "the third argument");
+    if ((selector == FkInfoTimestampFrequency || selector == FkInfoBoardText) && handle != nullptr)
+        throw Failure(FkErrorInvalidArgument, "system information " + std::to_string(selector) + " takes no handle");
+    if (selector != FkInfoBoardText)
+        requireZero(argument, "the argument");
     std::lock_guard lock(shared_.mutex);
     switch (selector) {
     case FkInfoTimestampFrequency:
@@ -356,8 +381,8 @@ std::int32_t Simulator::registerCallback(FkGrabber* handle, std::uint32_t dmaInd
                                          std::int32_t reserved)
 {
     requireZero(reserved, "the fourth argument");
-    if (control != nullptr && (control->version != 0 || control->callback == nullptr))
-        throw Failure(FkErrorInvalidArgument, "the callback record has version 0 and a callback");
+    if (control != nullptr)
+        checkCallbackRecord(*control);
     std::lock_guard lock(shared_.mutex);
     grabber(handle).dmaChannel(dmaIndex).setCallback(control != nullptr ? std::optional(*control) : std::nullopt);
     return FkOk;
@@ -492,6 +517,8 @@ std::int32_t Simulator::deliverPictures(FkGrabber* handle, std::uint32_t dmaInde
     shared_.stateChanged.wait(lock, [&] { return request->finished; });
     if (request->aborted)
         throw Failure(FkErrorAcquisitionNotRunning, "DMA channel " + std::to_string(dmaIndex) + " stopped meanwhile");
+    if (request->oversized)
+        throw Failure(FkErrorInvalidMemory, "a picture did not fit its buffer and was not written");
     return request->landed;
 }
 
@@ -524,6 +551,8 @@ std::int64_t Simulator::counter(std::int32_t counter, FkGrabber* handle, std::ui
     case Fk5simCounterLostPictures: return channelCounter(&ChannelCounters::lostPictures);
     case Fk5simCounterDeliveredPictures: return channelCounter(&ChannelCounters::deliveredPictures);
     case Fk5simCounterCallbacks: return channelCounter(&ChannelCounters::callbacks);
+    case Fk5simCounterOversizedPictures:
+        return channelCounter(&ChannelCounters::oversizedPictures);
     case Fk5simCounterRegisteredCallbacks:
         return countChannels([](const DmaChannel& channel) { return channel.callback().has_value(); });
     case Fk5simCounterGeneratorThreads:

@@ -43,12 +43,12 @@ public:
 
     std::int32_t initLibraries();
     std::int32_t boardType(std::int32_t boardIndex);
-    const char* boardNameByType(std::int32_t boardType);
+    const char* boardNameByType(std::int32_t boardType, std::uint32_t form);
     FkGrabber* open(EntryPoint entry, const char* path, std::int32_t boardIndex, std::int32_t reserved,
                     AppletKind kind);
     std::int32_t freeGrabber(FkGrabber* grabber);
 
-    FkMemHead* allocateMemoryHead(FkGrabber* grabber, std::uint64_t bufferCount);
+    FkMemHead* allocateMemoryHead(FkGrabber* grabber, std::uint64_t totalSize, std::uint64_t bufferCount);
     std::int32_t freeMemoryHead(FkGrabber* grabber, FkMemHead* head);
     std::int32_t addMemory(FkGrabber* grabber, void* buffer, std::uint64_t size, std::uint64_t index, FkMemHead* head);
     std::int32_t deleteMemory(FkGrabber* grabber, FkMemHead* head, std::uint64_t index);

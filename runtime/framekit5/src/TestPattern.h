@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace fk5 {
 
@@ -15,10 +16,13 @@ struct PictureGeometry {
     std::int32_t format;
 };
 
-/// Writes picture `picture` into `buffer`, never more than `capacity` bytes: its first eight
-/// bytes hold the picture number (little-endian; fewer when the picture is smaller), the rest
-/// diagonal stripes that move with the picture number. Bytes beyond the picture stay untouched.
-void writeTestPattern(unsigned char* buffer, std::uint64_t capacity, const PictureGeometry& geometry,
-                      std::int64_t picture);
+/// The bytes of a picture of `geometry`; none when they do not fit 64 bits.
+std::optional<std::uint64_t> pictureBytes(const PictureGeometry& geometry);
+
+/// Writes picture `picture` into `buffer`, which holds at least pictureBytes(geometry) bytes:
+/// its first eight bytes hold the picture number (little-endian; fewer when the picture is
+/// smaller), the rest diagonal stripes that move with the picture number. Bytes beyond the
+/// picture stay untouched.
+void writeTestPattern(unsigned char* buffer, const PictureGeometry& geometry, std::int64_t picture);
 
 } // namespace fk5

@@ -64,10 +64,10 @@ int32_t Fk_getBoardType(int32_t boardIndex)
                           [&](Simulator& s) { return s.boardType(boardIndex); });
 }
 
-const char* Fk_getBoardNameByType(int32_t boardType, uint32_t)
+const char* Fk_getBoardNameByType(int32_t boardType, uint32_t form)
 {
-    return serve<const char*>(EntryPoint::Fk_getBoardNameByType, nullptr,
-                              [&](Simulator& s) { return s.boardNameByType(boardType); });
+    return serve<const char*>(
+        EntryPoint::Fk_getBoardNameByType, nullptr, [&](Simulator& s) { return s.boardNameByType(boardType, form); });
 }
 
 FkGrabber* Fk_InitEx(const char* appletPath, int32_t boardIndex, int32_t reserved)
@@ -90,10 +90,10 @@ int32_t Fk_FreeGrabber(FkGrabber* grabber)
     return serve<int32_t>(EntryPoint::Fk_FreeGrabber, grabber, [&](Simulator& s) { return s.freeGrabber(grabber); });
 }
 
-FkMemHead* Fk_AllocMemHead(FkGrabber* grabber, uint64_t, uint64_t bufferCount)
+FkMemHead* Fk_AllocMemHead(FkGrabber* grabber, uint64_t totalSize, uint64_t bufferCount)
 {
     return serve<FkMemHead*>(EntryPoint::Fk_AllocMemHead, grabber,
-                             [&](Simulator& s) { return s.allocateMemoryHead(grabber, bufferCount); });
+        [&](Simulator& s) { return s.allocateMemoryHead(grabber, totalSize, bufferCount); });
 }
 
 int32_t Fk_FreeMemHead(FkGrabber* grabber, FkMemHead* memHead)

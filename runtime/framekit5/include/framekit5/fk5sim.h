@@ -29,13 +29,17 @@ enum Fk5simCounter {
     Fk5simCounterRegisteredCallbacks = 5, /* callbacks registered */
     Fk5simCounterGeneratorThreads = 6,    /* callback threads that have not ended */
     /* Now, for the whole process; grabber and DMA index are not used. */
-    Fk5simCounterOpenGrabbers = 7
+    Fk5simCounterOpenGrabbers = 7,
+    /* As the first four: pictures larger than the free buffer they found, which were not written. */
+    Fk5simCounterOversizedPictures = 8
 };
 
 /* Delivers `count` pictures on a started DMA channel now, one after the other on its callback
  * thread, and returns once each has been written and its callback has returned, or has been
  * lost: the number of pictures that found a buffer, or a negative FkError code (also when the
- * channel is stopped meanwhile). */
+ * channel is stopped meanwhile). A picture larger than the free buffer it finds is not written
+ * and not handed to the callback, the buffer stays free, the picture is counted and reported on
+ * standard error (in free-run too), and the call returns FkErrorInvalidMemory. */
 FK5_API int32_t fk5sim_deliverPictures(FkGrabber* grabber, uint32_t dmaIndex, int32_t count);
 
 /* Makes the next `count` calls of the entry point named `entryPoint` (for example "Fk_AcquireEx")

@@ -151,14 +151,20 @@ enum FkAcquisition {
  * and the data of the FkApcControl record; its result is not used. */
 typedef int32_t (*FkApcFunction)(int64_t picture, void* data);
 
+/* The only time-out and flags of an FkApcControl record that the library serves. */
+enum FkApcSettings {
+    FkApcTimeoutInfinite = 0x7FFFFFFF, /* milliseconds: the callback thread waits for pictures without limit */
+    FkApcFlagsDefault = 0x20
+};
+
 /* What Fk_registerApcHandler registers for one DMA channel; copied during the call. */
 typedef struct FkApcControl {
     uint32_t version;       /* 0 */
     uint32_t reserved;      /* 0 */
     FkApcFunction callback; /* not null */
     void* data;             /* handed to every call of the callback */
-    uint32_t timeout;       /* milliseconds; kept, the library waits for pictures without limit */
-    uint32_t flags;         /* kept */
+    uint32_t timeout;       /* FkApcTimeoutInfinite */
+    uint32_t flags;         /* FkApcFlagsDefault */
 } FkApcControl;
 
 #ifdef __cplusplus
@@ -183,7 +189,7 @@ FK5_API void Fk_FreeLibraries(void);
 
 /* Boards. */
 FK5_API int32_t Fk_getBoardType(int32_t boardIndex); /* FkBoardType, negative: no board */
-FK5_API const char* Fk_getBoardNameByType(int32_t boardType, uint32_t form); /* form: 1 */
+FK5_API const char* Fk_getBoardNameByType(int32_t boardType, uint32_t form); /* form: 1, the only one served */
 
 /* Opens board `boardIndex` with an applet file (dsg or DLL applet) or a configuration file (kcf).
  * `reserved` is 0. One handle per board at a time. */
@@ -193,17 +199,21 @@ FK5_API FkGrabber* Fk_InitConfigEx(const char* configurationPath, int32_t boardI
  * heads and closes the board. Refused on the callback thread. */
 FK5_API int32_t Fk_FreeGrabber(FkGrabber* grabber);
 
-/* Buffers. The caller owns the memory; the library writes at most `size` bytes into a buffer,
- * and only while a DMA channel acquires into its memory head. Changes are refused while it does.
- * `totalSize` is not used: each buffer counts with the size it was added with. */
+/* Buffers. The caller owns the memory; the library writes into a buffer only while a DMA
+ * channel acquires into its memory head, and never beyond its `size`: a picture that does not
+ * fit its buffer is not written (see fk5sim_deliverPictures). Changes are refused while a DMA
+ * channel acquires. A memory head holds `bufferCount` buffers of one size, `totalSize` /
+ * `bufferCount` bytes each; Fk_AddMem refuses a buffer of another size. */
 FK5_API FkMemHead* Fk_AllocMemHead(FkGrabber* grabber, uint64_t totalSize, uint64_t bufferCount);
 FK5_API int32_t Fk_FreeMemHead(FkGrabber* grabber, FkMemHead* memHead);
 FK5_API int32_t Fk_AddMem(FkGrabber* grabber, void* buffer, uint64_t size, uint64_t bufferIndex, FkMemHead* memHead); /* the index */
 FK5_API int32_t Fk_DelMem(FkGrabber* grabber, FkMemHead* memHead, uint64_t bufferIndex);
 
-/* Parameters. `index` is the DMA index, or the process index for the process parameters. The
- * untyped calls use the parameter's own type; the typed calls convert between the integer types
- * when the value fits. A string parameter is written as the text itself. */
+/* Parameters. `index` is the DMA index, or the process index for the process parameters (0 for
+ * FkParamProcessCount). The untyped calls use the parameter's own type. The typed read takes the
+ * parameter's own type; the typed write converts between the integer types when the value fits.
+ * Both pass an FkTypeSize value as FkTypeUInt64 and refuse the type code FkTypeSize itself. A
+ * string parameter is written as the text itself. */
 FK5_API int32_t Fk_getParameterIdByName(FkGrabber* grabber, const char* name); /* the id, negative: none */
 FK5_API int32_t Fk_setParameter(FkGrabber* grabber, int32_t parameter, const void* value, uint32_t index);
 FK5_API int32_t Fk_setParameterWithType(FkGrabber* grabber, int32_t parameter, const void* value, uint32_t index,
@@ -220,8 +230,9 @@ FK5_API int32_t Fk_getParameterProperty(FkGrabber* grabber, int32_t parameter, i
                                         uint32_t* size);
 FK5_API int32_t Fk_getParameterPropertyEx(FkGrabber* grabber, int32_t parameter, int32_t property,
                                           uint32_t index, void* buffer, uint32_t* size);
-/* `grabber` may be null for the selectors that need no board; `reserved` is 0; `argument` is
- * the board index for FkInfoBoardText, else 0. `size` as for the properties. */
+/* `grabber` is null for the selectors that need no board (FkInfoTimestampFrequency,
+ * FkInfoBoardText); `reserved` is 0; `argument` is the board index for FkInfoBoardText, else 0.
+ * `size` as for the properties. */
 FK5_API int32_t Fk_getSystemInformation(FkGrabber* grabber, int32_t selector, int32_t reserved, int32_t argument,
                                         void* buffer, uint32_t* size);
 
