@@ -9,6 +9,10 @@
 #include <stdexcept>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace quor::tools::logging;
 
 namespace {
@@ -47,6 +51,15 @@ void writeGeometry(FkGrabber* handle, std::int32_t portIndex, const GeometryPara
 
 // The DMA and the picture path still use the ring's memory while the port acquires.
 [[noreturn]] void refuseReallocation() { throw XAVException("Buffers cannot be reallocated during acquisition."); }
+
+std::uint64_t imageBytes(std::uint32_t width, std::uint32_t height, std::uint64_t pixelBytes)
+{
+    // Two 32-bit factors always fit 64 bits; the bytes per pixel may not.
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(std::uint64_t{width} * height, pixelBytes, &bytes))
+        throw XAVException("The image does not fit in memory.");
+    return bytes;
+}
 
 std::shared_ptr<NumberFeature<std::uint64_t>> makeCounter(
     const char* name, const char* description, bool writeable, std::uint64_t value)
@@ -113,18 +126,38 @@ DmaPort::DmaPort()
 
 std::shared_ptr<DmaPort> DmaPort::create(std::uint32_t dmaId, FkGrabber* fkHandle)
 {
-    std::shared_ptr<DmaPort> port(new DmaPort);
+    std::shared_ptr<DmaPort> port(new DmaPort, &DmaPort::destroy);
     port->fkHandle_ = fkHandle;
     port->portIndex_ = static_cast<std::int32_t>(dmaId);
     return port;
 }
 
-DmaPort::~DmaPort()
+void DmaPort::destroy(DmaPort* port)
 {
+    std::string stopFailure;
     try {
-        stopAcquisition();
+        port->stopAcquisition();
+    } catch (const std::exception& error) {
+        stopFailure = error.what();
     } catch (...) {
     }
+    if (!port->isAcquiring()) {
+        delete port;
+        return;
+    }
+    // The DMA still writes into the ring and the callback still enters the port: freeing either
+    // would let the next picture land in freed memory, so the port is kept to the end of the
+    // process, and from now on hands no picture on (its observer and the log may go).
+    port->abandoned_.store(true, std::memory_order_release);
+    logError(port->getLogger(), kFailureLevel, "dma(", port->portIndex_, ") still acquires after its stop failed (",
+        stopFailure, "); the port and its buffers are kept");
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_ignore_object(port);
+#endif
+}
+
+DmaPort::~DmaPort()
+{
     try {
         freeBuffers();
     } catch (...) {
@@ -165,10 +198,15 @@ void DmaPort::reallocateBuffers()
     }
     freeBuffers();
     dropRing();
+    allocateBuffers(bufferCount_->getValue(), imageSize());
+}
+
+std::uint64_t DmaPort::imageSize() const
+{
     const std::uint64_t pixelBytes = bytesPerPixel(static_cast<std::int32_t>(getFormat()));
-    const std::uint64_t width = getWidth();
-    const std::uint64_t height = getHeight();
-    allocateBuffers(bufferCount_->getValue(), width * height * pixelBytes);
+    const std::uint32_t width = getWidth();
+    const std::uint32_t height = getHeight();
+    return imageBytes(width, height, pixelBytes);
 }
 
 void DmaPort::allocateBuffers(std::uint64_t count, std::uint64_t size)
@@ -207,6 +245,8 @@ void DmaPort::allocateBuffers(std::uint64_t count, std::uint64_t size)
 
 void DmaPort::freeBuffers()
 {
+    if (isAcquiring())
+        refuseReallocation();
     if (memoryHead_ == nullptr) {
         buffers_.clear();
         return;
@@ -230,8 +270,11 @@ void DmaPort::startAcquisition()
         return;
     if (buffers_.empty())
         throw XAVException("Acquisistion is not setup");
+    // The geometry may have changed behind the ring; the DMA would write past smaller buffers.
+    if (buffers_.front()->size() < imageSize())
+        throw XAVException("The buffers are smaller than the image; they must be reallocated.");
     apcData_.observer = this;
-    const FkApcControl control{0, 0, &apcTrampoline, &apcData_, 0x7FFFFFFF, 0x20};
+    const FkApcControl control{0, 0, &apcTrampoline, &apcData_, FkApcTimeoutInfinite, FkApcFlagsDefault};
     const std::int32_t registered
         = fk::Fk_registerApcHandler(fkHandle_, static_cast<std::uint32_t>(portIndex_), &control, 0);
     if (registered != 0)
@@ -266,6 +309,8 @@ void DmaPort::stopAcquisition()
 
 void DmaPort::onAcquisition(std::int64_t picture)
 {
+    if (abandoned_.load(std::memory_order_acquire))
+        return;
     // Nothing may reach the frame grabber's thread.
     try {
         receivePicture(picture);

@@ -39,11 +39,13 @@ std::int32_t apcTrampoline(std::int64_t picture, void* data);
 /// call everything but the picture path, which runs on the callback thread only while the port
 /// acquires; the port takes no lock: the running flag is atomic, and the ring never changes
 /// while the port acquires (a reallocation is refused then).
+///
+/// When the last reference goes, a running DMA is stopped and the ring released; failures are
+/// dropped. A port whose DMA still runs after that stop is not freed but kept, with its ring,
+/// to the end of the process (a logged leak), and hands no picture on any more.
 class DmaPort final : public AcqCallbackObserver {
 public:
     static std::shared_ptr<DmaPort> create(std::uint32_t dmaId, FkGrabber* fkHandle);
-    /// Stops a running DMA and releases the ring; failures are dropped.
-    ~DmaPort();
     DmaPort(const DmaPort&) = delete;
     DmaPort& operator=(const DmaPort&) = delete;
 
@@ -75,10 +77,12 @@ public:
     void reallocateBuffers();
     /// A ring of `count` buffers of `size` bytes, registered with the frame grabber. On failure
     /// no ring is left (nothing half-made stays registered) and the observer is not told.
+    /// Refused while the port acquires.
     void allocateBuffers(std::uint64_t count, std::uint64_t size);
-    /// Releases the ring from the frame grabber and drops it.
+    /// Releases the ring from the frame grabber and drops it. Refused while the port acquires.
     void freeBuffers();
 
+    /// Refused while the ring is smaller than an image of the present geometry.
     void startAcquisition();
     void stopAcquisition();
     /// Gives a buffer back to the DMA; every buffer's release callback. Any thread.
@@ -93,6 +97,11 @@ public:
 
 private:
     DmaPort();
+    ~DmaPort();
+    /// The deleter of every port: stops it, then frees it or keeps it (see the class).
+    static void destroy(DmaPort* port);
+    /// Bytes of an image of the present geometry; XAVException beyond 64 bits.
+    std::uint64_t imageSize() const;
     void receivePicture(std::int64_t picture);
     void newBuffer(const std::shared_ptr<Buffer>& buffer);
     void notifyError(std::int64_t code);
@@ -109,6 +118,8 @@ private:
     std::int32_t portIndex_ = -1;
     // Set before the DMA starts, cleared only after it stopped and the callback was removed.
     std::atomic<bool> running_{false};
+    // Set once the port is kept after a stop that failed; read by the callback thread.
+    std::atomic<bool> abandoned_{false};
 
     std::shared_ptr<NumberFeature<std::uint64_t>> bufferCount_;
     std::shared_ptr<FeatureObserverCallback> bufferCountObserver_;

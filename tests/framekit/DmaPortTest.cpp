@@ -2,16 +2,21 @@
 #include "framekit/DmaPort.h"
 #include "StandInSupport.h"
 #include "features/XAVException.h"
+#include "platform/os.h"
+#include "support/TraceLog.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 using namespace framekit_test;
+namespace os = quor::templates::platform::os;
 
 namespace {
 
@@ -23,6 +28,7 @@ public:
         std::uint64_t timestamp;
         std::uint64_t frameCount;
         std::weak_ptr<Buffer> buffer;
+        std::uint32_t thread;
     };
 
     explicit RecordingObserver(const std::shared_ptr<DmaPort>* port) : port_(port) { }
@@ -33,7 +39,9 @@ public:
         char count[256];
         (*port_)->getFeatures().lock()->readValue("FrameCountSinceLastStart", count);
         std::lock_guard lock(mutex_);
-        pictures_.push_back({filled->index(), filled->timestamp(), std::stoull(count), buffer});
+        pictures_.push_back({filled->index(), filled->timestamp(), std::stoull(count), buffer, os::currentThreadId()});
+        if (refuseFrom_ >= 0 && filled->index() >= refuseFrom_)
+            throw std::runtime_error("the observer refused it");
     }
     void dmaError(std::int64_t code) override
     {
@@ -53,11 +61,18 @@ public:
         return errors_;
     }
     int ringsMade() const { return ringsMade_; }
+    // From then on, newBuffer throws for every buffer of that index or above.
+    void refuseFrom(std::int64_t index)
+    {
+        std::lock_guard lock(mutex_);
+        refuseFrom_ = index;
+    }
 
 private:
     const std::shared_ptr<DmaPort>* port_;
-    std::mutex mutex_; // guards pictures_ and errors_, written on the callback thread
+    std::mutex mutex_; // guards pictures_, errors_ and refuseFrom_, used on the callback thread
     std::vector<Picture> pictures_;
+    std::int64_t refuseFrom_ = -1;
     std::vector<std::int64_t> errors_;
     int ringsMade_ = 0;
 };
@@ -100,6 +115,23 @@ protected:
     FkGrabber* grabber_ = nullptr;
     std::shared_ptr<DmaPort> port_;
     RecordingObserver observer_{&port_};
+};
+
+// A port whose log lines are read back from trace-hub, every level passing.
+class DmaPortLogTest : public DmaPortTest {
+protected:
+    // The port's lines without their time: "[<level>] quor.Talvek.DmaPort: <text>".
+    std::vector<std::string> portLines() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream file(log_.text());
+        for (std::string line; std::getline(file, line);)
+            if (const auto level = line.find(" ["); line.find("] quor.Talvek.DmaPort: ") != std::string::npos)
+                lines.push_back(line.substr(level + 1));
+        return lines;
+    }
+
+    test_support::TraceLog log_{"1"};
 };
 
 } // namespace
@@ -240,6 +272,9 @@ TEST_F(DmaPortTest, AWriteOfBufferCountReplacesTheRing)
     EXPECT_EQ(feature("BufferCount"), "3");
     EXPECT_EQ(port_->getBuffers().size(), 3u);
     EXPECT_EQ(failureText([&] { port_->reallocateBuffers(); }), "Buffers cannot be reallocated during acquisition.");
+    EXPECT_EQ(failureText([&] { port_->freeBuffers(); }), "Buffers cannot be reallocated during acquisition.");
+    EXPECT_EQ(port_->getBuffers().size(), 3u);
+    ASSERT_EQ(deliver(1), 1) << "the ring stays registered";
 }
 
 TEST_F(DmaPortTest, AFailedRegistrationLeavesNoRingAndTellsNoObserver)
@@ -306,4 +341,102 @@ TEST_F(DmaPortTest, DestroyingARunningPortStopsItFirst)
     port_.reset();
     EXPECT_EQ(counter(Fk5simCounterGeneratorThreads), 0);
     EXPECT_EQ(counter(Fk5simCounterRegisteredCallbacks), 0);
+}
+
+TEST_F(DmaPortTest, ARingSmallerThanTheImageOfThePresentGeometryDoesNotStart)
+{
+    port_->reallocateBuffers();
+    port_->setWidth(65);
+    EXPECT_EQ(failureText([&] { port_->startAcquisition(); }),
+        "The buffers are smaller than the image; they must be reallocated.");
+    EXPECT_FALSE(port_->isAcquiring());
+    EXPECT_EQ(counter(Fk5simCounterRegisteredCallbacks), 0);
+
+    // A smaller image fits the ring made for the larger one.
+    port_->setWidth(32);
+    port_->startAcquisition();
+    EXPECT_EQ(deliver(1), 1);
+}
+
+TEST_F(DmaPortTest, AnImageOfMoreBytesThanSixtyFourBitsCountMakesNoRing)
+{
+    TearDown();
+    const std::string large = "max-width = 4294967295\nmax-height = 4294967295\n";
+    applet_ = std::make_unique<TemporaryFile>("large.dsg", appletText(1, 64, 48, FkFormatRgba32) + large);
+    grabber_ = fk::Fk_InitEx(applet_->path().c_str(), 0, 0);
+    ASSERT_NE(grabber_, nullptr) << fk::Fk_getLastErrorDescription(nullptr);
+    port_ = DmaPort::create(0, grabber_);
+    port_->setObserver(&observer_);
+    // 2147614724 x 2147352580 pixels are 2^62 + 16, four bytes each 2^64 + 64 bytes.
+    port_->setWidth(2147614724u);
+    port_->setHeight(2147352580u);
+    EXPECT_EQ(failureText([&] { port_->reallocateBuffers(); }), "The image does not fit in memory.");
+    EXPECT_TRUE(port_->getBuffers().empty());
+    EXPECT_EQ(observer_.ringsMade(), 0);
+}
+
+TEST_F(DmaPortLogTest, APortWhoseStopFailsIsKeptWithItsRingAndSaysSo)
+{
+    port_->reallocateBuffers();
+    port_->startAcquisition();
+    const std::weak_ptr<Buffer> buffer = port_->getBuffers()[0];
+    ASSERT_EQ(control_.failNextCalls("Fk_stopAcquireEx", FkErrorInvalidHandle, 1), 0);
+    port_.reset();
+
+    EXPECT_FALSE(buffer.expired()) << "the DMA still writes into the ring";
+    EXPECT_EQ(counter(Fk5simCounterGeneratorThreads), 1);
+    EXPECT_EQ(deliver(1), 1) << "into a buffer that is still registered";
+    EXPECT_TRUE(observer_.pictures().empty()) << "a kept port hands no picture on";
+    const std::vector<std::string> expected = {"[1] quor.Talvek.DmaPort: source-file=framekit/DmaPort,source-line=191,"
+                                               "thread-id="
+            + std::to_string(os::currentThreadId()) + "|start dma(0)",
+        "[4] quor.Talvek.DmaPort: thread-id=" + std::to_string(os::currentThreadId())
+            + "|dma(0) still acquires after its stop failed (fk error code: -2010); the port and its buffers are kept"};
+    EXPECT_EQ(portLines(), expected);
+}
+
+TEST_F(DmaPortLogTest, WritesItsTraceAndErrorLinesInTheirForms)
+{
+    // DMA id 1 and buffer 2, so that no number in a line stands for another.
+    TearDown();
+    open(2, 64, 48, FkFormatGray8);
+    port_ = DmaPort::create(1, grabber_);
+    port_->setObserver(&observer_);
+    port_->reallocateBuffers();
+    port_->onAcquisition(7);
+    port_->startAcquisition();
+    ASSERT_EQ(control_.deliver(grabber_, 1, 3), 3);
+    port_->getBuffers()[2]->release();
+    observer_.refuseFrom(3);
+    ASSERT_EQ(control_.deliver(grabber_, 1, 1), 1);
+    const auto pictures = observer_.pictures();
+    ASSERT_EQ(pictures.size(), 4u);
+
+    struct Line {
+        int level;
+        int sourceLine; // 0: the error form, without source file and line
+        std::uint32_t thread;
+        std::string message;
+    };
+    const std::uint32_t host = os::currentThreadId();
+    const std::uint32_t callback = pictures[0].thread;
+    ASSERT_NE(callback, host);
+    const Line lines[] = {
+        {5, 0, host, "Picture received despite no acquisition running"},
+        {1, 191, host, "start dma(1)"},
+        {1, 338, callback, "newBuffer dma(1):0"},
+        {1, 338, callback, "newBuffer dma(1):1"},
+        {1, 338, callback, "newBuffer dma(1):2"},
+        {1, 357, host, "unblockBuffer dma(1):2 _3-2"},
+        {1, 338, callback, "newBuffer dma(1):3"},
+        {5, 0, callback, "Error in acquisition callback the observer refused it"},
+    };
+    std::vector<std::string> expected;
+    for (const Line& line : lines)
+        expected.push_back("[" + std::to_string(line.level) + "] quor.Talvek.DmaPort: "
+            + (line.sourceLine != 0
+                    ? "source-file=framekit/DmaPort,source-line=" + std::to_string(line.sourceLine) + ","
+                    : std::string())
+            + "thread-id=" + std::to_string(line.thread) + "|" + line.message);
+    EXPECT_EQ(portLines(), expected);
 }
