@@ -121,11 +121,7 @@ void AcquisitionEngine::buffersChanged()
 
 void AcquisitionEngine::resetBuffers(const std::vector<std::shared_ptr<Buffer>>& ring)
 {
-    const std::shared_ptr<BufferAccess> access = lockBuffers(*coordinator_);
-    access->freeQueue()->clear();
-    access->readyQueue()->clear();
-    for (const std::shared_ptr<Buffer>& buffer : ring)
-        access->freeQueue()->push(buffer);
+    lockBuffers(*coordinator_)->resetRing(ring);
 }
 
 void AcquisitionEngine::waitForIntegration() { strategy_.load()->waitForImage(kImageTimeout); }
@@ -136,10 +132,7 @@ void AcquisitionEngine::getImage(void* destination)
 {
     if (destination == nullptr)
         throw XAVException("Pointer to raw memory is not valid");
-    AcquisitionStrategy* strategy = strategy_.load();
-    const std::weak_ptr<Buffer> buffer = strategy->getImage(kImageTimeout);
-    transformation_.load()->transform(destination, buffer);
-    strategy->releaseImage();
+    strategy_.load()->copyImage(destination, *transformation_.load(), kImageTimeout);
 }
 
 bool AcquisitionEngine::isSetUp() { return !lockBuffers(*coordinator_)->freeQueue()->isEmpty(); }

@@ -16,7 +16,8 @@ class DmaPort;
 
 /// One DMA port's consumer: queues every filled buffer by the strategy in force (on the frame
 /// grabber's callback thread), and on host threads waits for an image, hands out the current
-/// buffer, copies it through the transformation in force and gives it back to the DMA.
+/// buffer, copies it through the transformation in force and gives it back to the DMA once no
+/// host thread copies from it any more.
 /// "AcquisitionStrategy" and "Transformation" choose the two while the port is not acquiring.
 ///
 /// Owned by its channel; must outlive every picture its port can still deliver. Thread-safe:
@@ -45,12 +46,15 @@ public:
     /// The current buffer, waited for as above; it stays current.
     std::weak_ptr<Buffer> currentBuffer();
     /// Copies the current image (waited for as above) into `destination` and gives the buffer
-    /// back; when the copy fails the buffer stays current.
+    /// back; when the copy fails the buffer stays current. Host threads that copy at once share
+    /// the buffer, which goes back to the DMA after the last copy.
     void getImage(void* destination);
     /// Whether the DMA has a buffer to fill.
     bool isSetUp();
     /// Whether images are handed out as three planes.
     bool isPlanar() const;
+    /// Where the buffers are, for inspection; lock it for every look.
+    BufferCoordinator& bufferCoordinator() const { return *coordinator_; }
 
 private:
     void updateStrategy();

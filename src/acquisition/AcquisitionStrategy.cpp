@@ -43,20 +43,41 @@ void AcquisitionStrategy::waitForImage(Ticks timeout)
     const std::shared_ptr<BufferAccess> access = tryLockBuffers(deadline);
     if (!access->current().expired())
         return;
-    if (access->readyQueue()->isEmpty())
+    if (access->readyQueue()->isEmpty()) {
         access->wait(deadline);
+        // Another host thread may have made a buffer current meanwhile; taking the next one over
+        // it would leave that buffer in no queue, never to go back to the DMA.
+        if (!access->current().expired())
+            return;
+    }
     if (access->readyQueue()->isEmpty())
         throw Pending("No image arrived within the given timeout.");
     access->takeOldest();
 }
 
-std::weak_ptr<Buffer> AcquisitionStrategy::getImage(Ticks timeout)
+std::shared_ptr<BufferAccess> AcquisitionStrategy::lockWithImage(Ticks timeout)
 {
+    checkLostImages();
     waitForImage(timeout);
-    return tryLockBuffers(deadlineAfter(timeout))->current();
+    return tryLockBuffers(deadlineAfter(timeout));
 }
 
-void AcquisitionStrategy::releaseImage() { lockBuffers()->releaseCurrent(); }
+std::weak_ptr<Buffer> AcquisitionStrategy::getImage(Ticks timeout) { return lockWithImage(timeout)->current(); }
+
+void AcquisitionStrategy::copyImage(void* destination, const PixelTransformation& transformation, Ticks timeout)
+{
+    const std::shared_ptr<Buffer> buffer = lockWithImage(timeout)->borrowCurrent();
+    if (!buffer)
+        // Another host thread gave the image back since the wait, or a new ring replaced it.
+        throw Pending("No image arrived within the given timeout.");
+    try {
+        transformation.transform(destination, buffer);
+    } catch (...) {
+        lockBuffers()->letGo(buffer);
+        throw;
+    }
+    lockBuffers()->giveBack(buffer);
+}
 
 void NewestOnlyStrategy::push(const std::weak_ptr<Buffer>& buffer)
 {
@@ -80,12 +101,11 @@ void OldestFirstStrategy::push(const std::weak_ptr<Buffer>& buffer)
         access->push(buffer);
 }
 
-std::weak_ptr<Buffer> OldestFirstStrategy::getImage(Ticks timeout)
+void OldestFirstStrategy::checkLostImages() const
 {
     const std::int32_t lost = lostImages();
     if (lost >= 1)
         throw XAVException(std::to_string(lost) + " images lost due buffer overflow");
-    return AcquisitionStrategy::getImage(timeout);
 }
 
 std::int32_t OldestFirstStrategy::lostImages() const

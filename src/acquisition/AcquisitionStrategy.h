@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquisition/BufferCoordinator.h"
+#include "acquisition/PixelTransformation.h"
 #include "framekit/Buffer.h"
 
 #include <boost/chrono/duration.hpp>
@@ -24,7 +25,8 @@ std::shared_ptr<BufferAccess> lockBuffers(BufferCoordinator& coordinator);
 
 /// How filled buffers are queued for the host, and how the host waits for one. `push` runs on
 /// the frame grabber's callback thread, everything else on host threads; all of it works under
-/// the coordinator's lock, held for one step at a time. Thread-safe.
+/// the coordinator's lock, held for one step at a time. Thread-safe: several host threads may
+/// fetch images at once, and they share the current buffer.
 class AcquisitionStrategy {
 public:
     explicit AcquisitionStrategy(std::shared_ptr<BufferCoordinator> coordinator);
@@ -36,17 +38,25 @@ public:
     virtual void push(const std::weak_ptr<Buffer>& buffer) = 0;
     /// Makes sure a buffer is current (waiting once, until `timeout` from now, for one) and
     /// returns it; it stays current. Pending when none comes in time.
-    virtual std::weak_ptr<Buffer> getImage(Ticks timeout);
+    std::weak_ptr<Buffer> getImage(Ticks timeout);
+    /// Copies the current image, waited for as by getImage, through `transformation` into
+    /// `destination`, then gives that buffer back; it returns to the DMA once no other host
+    /// thread copies from it. When the copy fails the buffer stays current.
+    void copyImage(void* destination, const PixelTransformation& transformation, Ticks timeout);
     /// Makes the oldest ready buffer current unless one is current already. Pending when the
     /// lock or an image does not come within `timeout`.
     void waitForImage(Ticks timeout);
-    /// Gives the current buffer back to the DMA.
-    void releaseImage();
 
 protected:
     std::shared_ptr<BufferAccess> lockBuffers() const { return ::lockBuffers(*coordinator_); }
 
 private:
+    /// Raises when images are refused because the frame grabber lost pictures; only a strategy
+    /// that never overwrites does.
+    virtual void checkLostImages() const { }
+    /// Checks for lost pictures and waits for a current buffer, then takes the lock anew under
+    /// which that buffer is handed out.
+    std::shared_ptr<BufferAccess> lockWithImage(Ticks timeout);
     std::shared_ptr<BufferAccess> tryLockBuffers(Deadline deadline) const;
 
     const std::shared_ptr<BufferCoordinator> coordinator_;
@@ -73,7 +83,6 @@ class OldestFirstStrategy final : public AcquisitionStrategy {
 public:
     using AcquisitionStrategy::AcquisitionStrategy;
     void push(const std::weak_ptr<Buffer>& buffer) override;
-    std::weak_ptr<Buffer> getImage(Ticks timeout) override;
 
     /// Set while the port is not acquiring, before the strategy is put in force.
     void setDmaPort(std::weak_ptr<DmaPort> port) { port_ = std::move(port); }
@@ -81,5 +90,7 @@ public:
     std::int32_t lostImages() const;
 
 private:
+    void checkLostImages() const override;
+
     std::weak_ptr<DmaPort> port_;
 };

@@ -41,6 +41,25 @@ BufferAccess::~BufferAccess()
         coordinator_->bufferReady_.notify_all();
 }
 
+std::uint32_t BufferAccess::readers(const Buffer& buffer) const
+{
+    const BufferCoordinator::Loan* loan = loanOf(buffer);
+    return loan != nullptr ? loan->readers : 0;
+}
+
+void BufferAccess::resetRing(const std::vector<std::shared_ptr<Buffer>>& ring)
+{
+    coordinator_->freeQueue_->clear();
+    coordinator_->readyQueue_->clear();
+    // A current buffer of the old ring may outlive it while a reader still holds it.
+    coordinator_->current_.reset();
+    coordinator_->loans_.clear();
+    for (const std::shared_ptr<Buffer>& buffer : ring) {
+        coordinator_->freeQueue_->push(buffer);
+        coordinator_->loans_.push_back({buffer.get(), 0});
+    }
+}
+
 void BufferAccess::push(const std::weak_ptr<Buffer>& buffer)
 {
     coordinator_->freeQueue_->remove(buffer);
@@ -50,13 +69,36 @@ void BufferAccess::push(const std::weak_ptr<Buffer>& buffer)
 
 void BufferAccess::takeOldest() { coordinator_->current_ = coordinator_->readyQueue_->popFront(); }
 
-void BufferAccess::releaseCurrent()
+std::shared_ptr<Buffer> BufferAccess::borrowCurrent()
 {
-    if (const std::shared_ptr<Buffer> current = coordinator_->current_.lock()) {
-        coordinator_->freeQueue_->push(current);
-        current->release();
+    std::shared_ptr<Buffer> current = coordinator_->current_.lock();
+    BufferCoordinator::Loan* loan = current ? loanOf(*current) : nullptr;
+    if (loan == nullptr)
+        return nullptr;
+    ++loan->readers;
+    return current;
+}
+
+void BufferAccess::giveBack(const std::shared_ptr<Buffer>& buffer) { endLoan(buffer, true); }
+
+void BufferAccess::letGo(const std::shared_ptr<Buffer>& buffer) { endLoan(buffer, false); }
+
+void BufferAccess::endLoan(const std::shared_ptr<Buffer>& buffer, bool copied)
+{
+    BufferCoordinator::Loan* loan = loanOf(*buffer);
+    if (loan == nullptr || loan->readers == 0)
+        return;
+    --loan->readers;
+    if (coordinator_->current_.lock() == buffer) {
+        if (!copied)
+            return; // stays current, so that the next fetch returns it at once
+        coordinator_->current_.reset();
     }
-    coordinator_->current_.reset();
+    // Draining until the last reader is done: only then may the DMA write into it again.
+    if (loan->readers == 0) {
+        coordinator_->freeQueue_->push(buffer);
+        buffer->release();
+    }
 }
 
 void BufferAccess::releaseAllReady()
@@ -66,6 +108,14 @@ void BufferAccess::releaseAllReady()
 }
 
 void BufferAccess::releaseOldestReady() { releaseFrontReady(); }
+
+BufferCoordinator::Loan* BufferAccess::loanOf(const Buffer& buffer) const
+{
+    for (BufferCoordinator::Loan& loan : coordinator_->loans_)
+        if (loan.buffer == &buffer)
+            return &loan;
+    return nullptr;
+}
 
 void BufferAccess::releaseFrontReady()
 {

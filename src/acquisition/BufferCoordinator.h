@@ -8,7 +8,9 @@
 #include <boost/thread/lock_types.hpp>
 #include <boost/thread/mutex.hpp>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class BufferAccess;
 
@@ -16,9 +18,10 @@ class BufferAccess;
 using Deadline = boost::chrono::system_clock::time_point;
 
 /// The consumer's view of one DMA port's buffers: which the DMA may fill (free queue), which
-/// wait for the host (ready queue, oldest first) and which the host reads (current buffer).
-/// Every access goes through a BufferAccess, which holds the one mutex for as long as it lives.
-/// Thread-safe. Holds buffers only weakly; they belong to their DmaPort.
+/// wait for the host (ready queue, oldest first), which the host reads (current buffer), and
+/// which host threads copy from now (borrowed). Every access goes through a BufferAccess, which
+/// holds the one mutex for as long as it lives. Thread-safe. Holds buffers only weakly; they
+/// belong to their DmaPort.
 class BufferCoordinator {
 public:
     BufferCoordinator();
@@ -33,11 +36,27 @@ public:
 private:
     friend class BufferAccess;
 
-    // All three guarded by mutex_. A buffer is in at most one of them.
+    /// How many host threads copy from one buffer of the ring now.
+    struct Loan {
+        const Buffer* buffer;
+        std::uint32_t readers;
+    };
+
+    // All guarded by mutex_. Each buffer of the ring is in exactly one of these states:
+    //  - free: in freeQueue_, with the DMA, which may fill it at any time (a filled buffer stays
+    //    here until its push);
+    //  - ready: in readyQueue_, filled and waiting for a host thread;
+    //  - current: current_, the image that host threads fetch now; it may be borrowed;
+    //  - draining: given back by one reader while others still copy from it (readers > 0, not
+    //    current): in no queue; the last reader puts it into the free queue.
+    // Only a free buffer is with the DMA, so a buffer that a host thread copies from is never
+    // written meanwhile. Pushes touch only free and ready buffers.
     std::shared_ptr<BufferQueue> freeQueue_;
     std::shared_ptr<BufferQueue> readyQueue_;
     // Empty or expired means no current buffer.
     std::weak_ptr<Buffer> current_;
+    // One entry per buffer of the ring, made with the ring, so that lending allocates nothing.
+    std::vector<Loan> loans_;
 
     boost::timed_mutex mutex_;
     // Host threads wait on it for a ready buffer; only pushes wake them.
@@ -57,23 +76,39 @@ public:
     const std::shared_ptr<BufferQueue>& freeQueue() const { return coordinator_->freeQueue_; }
     const std::shared_ptr<BufferQueue>& readyQueue() const { return coordinator_->readyQueue_; }
     std::weak_ptr<Buffer> current() const { return coordinator_->current_; }
+    /// How many host threads copy from `buffer` now; 0 for a buffer of no ring it knows.
+    std::uint32_t readers(const Buffer& buffer) const;
 
+    /// Forgets every buffer it knew (queued, current or borrowed) and makes the whole `ring`
+    /// free, in ring order. Wakes nobody.
+    void resetRing(const std::vector<std::shared_ptr<Buffer>>& ring);
     /// A filled buffer: out of the free queue (when there) and onto the back of the ready queue.
     void push(const std::weak_ptr<Buffer>& buffer);
     /// The oldest ready buffer becomes current; the ready queue must not be empty.
     void takeOldest();
-    /// The current buffer goes to the back of the free queue and back to the DMA.
-    void releaseCurrent();
+    /// Lends the current buffer to one more reader, which must give it back (`giveBack`) or let
+    /// it go (`letGo`). Null when there is none.
+    std::shared_ptr<Buffer> borrowCurrent();
+    /// A reader has copied `buffer`: it is no longer current, and once no reader is left it goes
+    /// to the back of the free queue and back to the DMA. A buffer of a ring that is gone is left
+    /// alone.
+    void giveBack(const std::shared_ptr<Buffer>& buffer);
+    /// A reader whose copy failed lets go of `buffer` without giving it back: a current buffer
+    /// stays current; one that another reader gave back meanwhile goes back to the DMA once no
+    /// reader is left, as with `giveBack`.
+    void letGo(const std::shared_ptr<Buffer>& buffer);
     /// Every ready buffer goes back to the DMA and to the free queue, in ready order.
     void releaseAllReady();
     /// The oldest ready buffer goes back to the DMA and to the free queue; the ready queue
     /// must not be empty.
     void releaseOldestReady();
     /// At most one wait for a push, until `deadline`; returns at once when it has passed.
-    /// Gives up the mutex while it sleeps. The caller looks at the queues again.
+    /// Gives up the mutex while it sleeps. The caller looks at the buffers again.
     void wait(Deadline deadline);
 
 private:
+    BufferCoordinator::Loan* loanOf(const Buffer& buffer) const;
+    void endLoan(const std::shared_ptr<Buffer>& buffer, bool copied);
     void releaseFrontReady();
 
     BufferCoordinator* coordinator_;

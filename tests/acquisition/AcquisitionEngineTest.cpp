@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -199,12 +200,14 @@ TEST_F(AcquisitionEngineTest, CopiesThroughTheChosenTransformation)
     const std::shared_ptr<Buffer> buffer = engine_->currentBuffer().lock();
     std::vector<unsigned char> packed(
         static_cast<unsigned char*>(buffer->data()), static_cast<unsigned char*>(buffer->data()) + buffer->size());
-    std::vector<unsigned char> image(buffer->size());
+    // The stand-in's pattern holds no 0xFF, so a plane left unwritten shows.
+    std::vector<unsigned char> image(buffer->size(), 0xFF);
     engine_->getImage(image.data());
     const std::size_t pixels = packed.size() / 3;
     for (std::size_t i = 0; i < pixels; ++i) {
-        ASSERT_EQ(image[i], packed[3 * i + 2]);
-        ASSERT_EQ(image[2 * pixels + i], packed[3 * i]);
+        ASSERT_EQ(image[i], packed[3 * i + 2]) << "plane 0, pixel " << i;
+        ASSERT_EQ(image[pixels + i], packed[3 * i + 1]) << "plane 1, pixel " << i;
+        ASSERT_EQ(image[2 * pixels + i], packed[3 * i]) << "plane 2, pixel " << i;
     }
 }
 
@@ -235,3 +238,115 @@ TEST_F(AcquisitionEngineTest, AHostThreadFetchesWhileTheCallbackThreadQueues)
     EXPECT_EQ(std::adjacent_find(fetched.begin(), fetched.end(), std::greater_equal<>()), fetched.end());
     EXPECT_EQ(control_.counter(Fk5simCounterLostPictures, grabber_, 0), 0);
 }
+
+namespace {
+
+// Several host threads fetch images of one channel at once, as the host framework does. A buffer
+// given back is overwritten at once, before the DMA has it again, so that a copy from a buffer
+// given back too early shows as a torn image.
+class SharedChannelTest : public AcquisitionEngineTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    static constexpr int kHostThreads = 3;
+    static constexpr int kDeliveries = 300;
+
+    void SetUp() override
+    {
+        AcquisitionEngineTest::SetUp();
+        startWith(GetParam());
+        for (const std::shared_ptr<Buffer>& buffer : port_->getBuffers())
+            buffer->setReleaseCallback([this](Buffer* released) {
+                std::memset(released->data(), 0xEE, released->size());
+                port_->unblockBuffer(released);
+            });
+    }
+
+    // Whether `image` is picture n of the stand-in as a whole: n in its first bytes, and the
+    // stripes of n everywhere else.
+    static bool isWholePicture(const std::vector<unsigned char>& image)
+    {
+        const std::uint64_t picture = pictureIn(image.data());
+        for (std::size_t offset = sizeof picture; offset < image.size(); ++offset) {
+            const auto stripe = static_cast<unsigned char>(offset % kWidth + offset / kWidth + 2 * picture);
+            if (image[offset] != stripe)
+                return false;
+        }
+        return picture != 0;
+    }
+
+    // What one host thread does until every picture is delivered: waits, looks at the current
+    // buffer and fetches images, in turns that differ between threads.
+    void fetchUntil(const std::atomic<bool>& allDelivered, int thread, std::vector<std::string>& faults)
+    {
+        std::vector<unsigned char> image(kWidth * kHeight);
+        for (int turn = thread; !allDelivered; ++turn) {
+            try {
+                switch (turn % 4) {
+                case 0:
+                    engine_->waitForIntegration();
+                    break;
+                case 2:
+                    engine_->currentBuffer();
+                    break;
+                default:
+                    engine_->getImage(image.data());
+                    if (!isWholePicture(image))
+                        faults.push_back("a torn image");
+                }
+            } catch (const Pending&) {
+            } catch (const XAVException& error) {
+                if (!std::string(error.what()).ends_with(" images lost due buffer overflow"))
+                    faults.push_back(error.what());
+            }
+        }
+    }
+
+    // Threads joined, DMA stopped: every buffer is free, ready or current, once, and the DMA
+    // holds exactly the free ones.
+    void expectEveryBufferInOnePlace()
+    {
+        const std::vector<std::shared_ptr<Buffer>>& ring = port_->getBuffers();
+        const auto access = engine_->bufferCoordinator().lock();
+        std::map<const Buffer*, int> places;
+        for (const std::weak_ptr<Buffer>& entry : access->freeQueue()->entries())
+            ++places[entry.lock().get()];
+        for (const std::weak_ptr<Buffer>& entry : access->readyQueue()->entries())
+            ++places[entry.lock().get()];
+        const std::shared_ptr<Buffer> current = access->current().lock();
+        if (current)
+            ++places[current.get()];
+        for (const std::shared_ptr<Buffer>& buffer : ring) {
+            EXPECT_EQ(places[buffer.get()], 1) << "buffer " << buffer->index();
+            EXPECT_EQ(access->readers(*buffer), 0u) << "buffer " << buffer->index();
+        }
+        EXPECT_EQ(places.size(), ring.size()) << "entries of no buffer of the ring";
+        const auto withTheHost = static_cast<std::int64_t>(access->readyQueue()->entries().size() + (current ? 1 : 0));
+        EXPECT_EQ(control_.counter(Fk5simCounterDeliveredPictures, grabber_, 0) - unblocks(), withTheHost)
+            << "buffers that the DMA filled and never had back";
+    }
+};
+
+} // namespace
+
+TEST_P(SharedChannelTest, HostThreadsFetchingAtOnceLoseNoBufferAndTearNoImage)
+{
+    std::atomic<bool> allDelivered{false};
+    std::vector<std::vector<std::string>> faults(kHostThreads);
+    std::vector<std::thread> hosts;
+    for (int thread = 0; thread < kHostThreads; ++thread)
+        hosts.emplace_back([&, thread] { fetchUntil(allDelivered, thread, faults[thread]); });
+    // Now and then two pictures at once, so that a second one can come while a waiter wakes.
+    for (int delivery = 0; delivery < kDeliveries; ++delivery)
+        deliver(1 + delivery % 2);
+    allDelivered = true;
+    for (std::thread& host : hosts)
+        host.join();
+    port_->stopAcquisition();
+
+    for (const std::vector<std::string>& threadFaults : faults)
+        EXPECT_TRUE(threadFaults.empty()) << threadFaults.front() << " (" << threadFaults.size() << " faults)";
+    expectEveryBufferInOnePlace();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStrategy, SharedChannelTest,
+    ::testing::Values("NewestOnly", "OldestFirstOverwrite", "OldestFirst"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

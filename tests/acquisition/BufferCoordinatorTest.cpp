@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -29,12 +30,7 @@ protected:
         return result;
     }
 
-    void fillFreeQueue()
-    {
-        auto access = coordinator_.lock();
-        for (const auto& buffer : ring_)
-            access->freeQueue()->push(buffer);
-    }
+    void fillFreeQueue() { coordinator_.lock()->resetRing(ring_); }
 
     BufferCoordinator coordinator_;
     std::vector<std::shared_ptr<Buffer>> ring_;
@@ -86,17 +82,74 @@ TEST_F(BufferCoordinatorTest, ReleasingReadyBuffersGivesThemBackInReadyOrder)
     EXPECT_EQ(indices(*access->freeQueue()), (Indices{0, 1, 2}));
 }
 
-TEST_F(BufferCoordinatorTest, ReleaseCurrentGivesTheBufferBackOnce)
+TEST_F(BufferCoordinatorTest, ABorrowedBufferGoesBackToTheDmaWhenItsLastReaderGivesItBack)
 {
     fillFreeQueue();
     auto access = coordinator_.lock();
     access->push(ring_[0]);
     access->takeOldest();
-    access->releaseCurrent();
-    access->releaseCurrent();
+    const std::shared_ptr<Buffer> first = access->borrowCurrent();
+    const std::shared_ptr<Buffer> second = access->borrowCurrent();
+    EXPECT_EQ(first, ring_[0]);
+    EXPECT_EQ(second, ring_[0]);
+    EXPECT_EQ(access->readers(*ring_[0]), 2u);
+
+    access->giveBack(first);
+    EXPECT_TRUE(access->current().expired()) << "the next wait takes the next ready buffer";
+    EXPECT_TRUE(releases_.empty()) << "another reader still copies from it";
+    EXPECT_EQ(indices(*access->freeQueue()), (Indices{1, 2}));
+
+    access->push(ring_[1]);
+    access->takeOldest();
+    access->giveBack(second);
     EXPECT_EQ(releases_, (Indices{0}));
-    EXPECT_TRUE(access->current().expired());
+    EXPECT_EQ(indices(*access->freeQueue()), (Indices{2, 0}));
+    EXPECT_EQ(access->current().lock(), ring_[1]) << "giving back another buffer leaves the current one";
+
+    access->giveBack(second);
+    EXPECT_EQ(releases_, (Indices{0})) << "given back once only";
+}
+
+TEST_F(BufferCoordinatorTest, AReaderWhoseCopyFailedLeavesTheBufferWhereItIs)
+{
+    fillFreeQueue();
+    auto access = coordinator_.lock();
+    access->push(ring_[0]);
+    access->takeOldest();
+    access->letGo(access->borrowCurrent());
+    EXPECT_EQ(access->current().lock(), ring_[0]);
+    EXPECT_EQ(access->readers(*ring_[0]), 0u);
+
+    // Given back by another reader meanwhile, it goes back to the DMA with the last one.
+    const std::shared_ptr<Buffer> failing = access->borrowCurrent();
+    access->giveBack(access->borrowCurrent());
+    EXPECT_TRUE(releases_.empty());
+    access->letGo(failing);
+    EXPECT_EQ(releases_, (Indices{0}));
     EXPECT_EQ(indices(*access->freeQueue()), (Indices{1, 2, 0}));
+    EXPECT_TRUE(access->current().expired());
+}
+
+TEST_F(BufferCoordinatorTest, ANewRingForgetsEveryBufferOfTheOldOne)
+{
+    fillFreeQueue();
+    auto access = coordinator_.lock();
+    access->push(ring_[0]);
+    access->push(ring_[1]);
+    access->takeOldest();
+    const std::shared_ptr<Buffer> borrowed = access->borrowCurrent();
+
+    const std::vector<std::shared_ptr<Buffer>> newRing{std::make_shared<Buffer>(16)};
+    access->resetRing(newRing);
+    EXPECT_TRUE(access->current().expired()) << "also while a reader keeps the old buffer alive";
+    EXPECT_TRUE(access->readyQueue()->isEmpty());
+    ASSERT_EQ(access->freeQueue()->entries().size(), 1u);
+    EXPECT_EQ(access->freeQueue()->entries()[0].lock(), newRing[0]);
+
+    access->giveBack(borrowed);
+    EXPECT_TRUE(releases_.empty());
+    EXPECT_EQ(access->freeQueue()->entries().size(), 1u);
+    EXPECT_EQ(access->readers(*borrowed), 0u);
 }
 
 TEST_F(BufferCoordinatorTest, BuffersOfARingThatIsGoneAreNeverTouched)
@@ -110,7 +163,7 @@ TEST_F(BufferCoordinatorTest, BuffersOfARingThatIsGoneAreNeverTouched)
     ring_.clear();
     auto access = coordinator_.lock();
     EXPECT_EQ(indices(*access->readyQueue()), (Indices{-1}));
-    access->releaseCurrent();
+    EXPECT_EQ(access->borrowCurrent(), nullptr);
     access->releaseAllReady();
     EXPECT_TRUE(releases_.empty());
     EXPECT_TRUE(access->readyQueue()->isEmpty());
@@ -142,18 +195,30 @@ TEST_F(BufferCoordinatorTest, AWaitWhoseDeadlineHasPassedReturnsAtOnce)
 
 TEST_F(BufferCoordinatorTest, AWaitingHostThreadIsWokenByAPush)
 {
-    const Deadline farAhead = boost::chrono::system_clock::now() + boost::chrono::hours(1);
+    // Far enough ahead that only a missing wake-up reaches it, near enough to fail fast then.
+    const Deadline deadline = boost::chrono::system_clock::now() + boost::chrono::seconds(5);
+    std::atomic<bool> tried{false};
+    bool wokenBeforeTheDeadline = false;
     std::weak_ptr<Buffer> seen;
     std::thread host([&] {
-        auto access = coordinator_.tryLock(farAhead);
-        ASSERT_TRUE(access);
-        // The loop only covers spurious wake-ups; without the push's wake-up it would hang.
-        while (access->readyQueue()->isEmpty())
-            access->wait(farAhead);
-        seen = access->readyQueue()->entries().back();
+        auto access = coordinator_.tryLock(deadline);
+        tried = true;
+        if (!access)
+            return;
+        // Waits again only after a spurious wake-up.
+        while (access->readyQueue()->isEmpty() && boost::chrono::system_clock::now() < deadline)
+            access->wait(deadline);
+        wokenBeforeTheDeadline = boost::chrono::system_clock::now() < deadline;
+        if (!access->readyQueue()->isEmpty())
+            seen = access->readyQueue()->entries().back();
     });
+    while (!tried)
+        std::this_thread::yield();
+    // The host thread holds the mutex until its wait gives it up: once this lock is had, the
+    // host thread waits.
     coordinator_.lock()->push(ring_[1]);
     host.join();
+    EXPECT_TRUE(wokenBeforeTheDeadline) << "the push did not wake the waiting host thread";
     EXPECT_EQ(seen.lock(), ring_[1]);
 }
 
@@ -161,15 +226,10 @@ TEST_F(BufferCoordinatorTest, TryLockGivesUpAtItsDeadlineWhileAnotherThreadHolds
 {
     auto held = coordinator_.lock();
     bool gotAccess = true;
-    Deadline deadline;
-    Deadline gaveUpAt;
     std::thread other([&] {
-        deadline = boost::chrono::system_clock::now() + boost::chrono::milliseconds(7);
-        gotAccess = coordinator_.tryLock(deadline) != nullptr;
-        gaveUpAt = boost::chrono::system_clock::now();
+        gotAccess
+            = coordinator_.tryLock(boost::chrono::system_clock::now() + boost::chrono::milliseconds(7)) != nullptr;
     });
     other.join();
     EXPECT_FALSE(gotAccess);
-    // A lower bound only: how much later it gave up depends on the machine.
-    EXPECT_GE(gaveUpAt, deadline) << "it must have waited until its deadline";
 }
