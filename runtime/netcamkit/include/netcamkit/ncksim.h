@@ -74,11 +74,10 @@ enum NcksimCounter {
  * one), or a negative EthError code. */
 NCKSIM_API int64_t ncksim_getCounter(int32_t counter, uint32_t boardIndex, uint32_t portIndex, int32_t position);
 
-/* A latch for races: the next call of `function` waits, after its arguments are checked and
- * before it does its work, until ncksim_releaseHeldCall (or, so that a failing test cannot hang,
- * until ten seconds have passed). Returns 0, or EthErrorInvalidArgument for a name that is no
- * Eth_ function. ncksim_awaitHeldCall waits up to `timeoutMs` for such a call: 0 once one waits,
- * 1 when none came in time. ncksim_releaseHeldCall lets it go on and disarms the latch. */
+/* A latch for races: the next call of `function` waits before it does its work, until ncksim_releaseHeldCall (or, so
+ * that a failing test cannot hang, until ten seconds have passed). Returns 0, or EthErrorInvalidArgument for a name
+ * that is no Eth_ function. ncksim_awaitHeldCall waits up to `timeoutMs` for such a call: 0 once one waits, 1 when none
+ * came in time. ncksim_releaseHeldCall lets it go on and disarms the latch. */
 NCKSIM_API int32_t ncksim_holdNextCall(const char* function);
 NCKSIM_API int32_t ncksim_awaitHeldCall(int32_t timeoutMs);
 NCKSIM_API void ncksim_releaseHeldCall(void);

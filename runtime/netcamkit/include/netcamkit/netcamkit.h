@@ -49,7 +49,8 @@ enum EthError {
     EthErrorAccessDenied = -3130, /* the parameter cannot be read, or cannot be written */
     EthErrorAcquisitionRunning = -3140, /* the camera acquires already */
     EthErrorAcquisitionNotRunning = -3150, /* the camera does not acquire */
-    EthErrorInventory = -3160 /* the camera inventory cannot be read */
+    EthErrorInventory = -3160, /* the camera inventory cannot be read */
+    EthErrorOutOfMemory = -3170 /* the library ran out of memory */
 };
 
 /* The name of a camera is a zero-terminated text of at most ETH_CAMERA_NAME_SIZE - 1 bytes. */
@@ -63,7 +64,7 @@ typedef struct EthCameraInfo {
     uint32_t boardIndex;
     uint32_t portIndex;
     int32_t position; /* on the port, from 0 */
-    uint32_t connected; /* 1 while connected through any handle */
+    uint32_t reserved; /* 0 */
     char name[ETH_CAMERA_NAME_SIZE];
 } EthCameraInfo;
 

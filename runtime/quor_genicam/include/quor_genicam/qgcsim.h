@@ -42,7 +42,8 @@ enum QgcsimInfoFault {
     QgcsimInfoWithoutSerial = 2, /* the record with its first pointer null */
     QgcsimInfoMissing = 3 /* no record: null */
 };
-/* Returns 0, QgcErrorNoCamera, or QgcErrorInvalidArgument for another fault value. */
+/* The setting lasts until it is made again, also across set-ups of the library. Returns 0, or
+ * QgcErrorInvalidArgument for another fault value. */
 QGCSIM_API int32_t qgcsim_setInfoFault(uint32_t boardIndex, uint32_t portIndex, int32_t fault);
 
 /* The journal: one line per call of a Qgc_ function since the library was loaded or the journal
@@ -55,11 +56,10 @@ QGCSIM_API int32_t qgcsim_setInfoFault(uint32_t boardIndex, uint32_t portIndex, 
 QGCSIM_API size_t qgcsim_getJournal(char* buffer, size_t size);
 QGCSIM_API void qgcsim_clearJournal(void);
 
-/* A latch for races: the next call of `function` waits, after its arguments are checked and
- * before it does its work, until qgcsim_releaseHeldCall (or, so that a failing test cannot hang,
- * until ten seconds have passed). Returns 0, or QgcErrorInvalidArgument for a name that is no
- * Qgc_ function. qgcsim_awaitHeldCall waits up to `timeoutMs` for such a call: 0 once one waits,
- * 1 when none came in time. qgcsim_releaseHeldCall lets it go on and disarms the latch. */
+/* A latch for races: the next call of `function` waits before it does its work, until qgcsim_releaseHeldCall (or, so
+ * that a failing test cannot hang, until ten seconds have passed). Returns 0, or QgcErrorInvalidArgument for a name
+ * that is no Qgc_ function. qgcsim_awaitHeldCall waits up to `timeoutMs` for such a call: 0 once one waits, 1 when none
+ * came in time. qgcsim_releaseHeldCall lets it go on and disarms the latch. */
 QGCSIM_API int32_t qgcsim_holdNextCall(const char* function);
 QGCSIM_API int32_t qgcsim_awaitHeldCall(int32_t timeoutMs);
 QGCSIM_API void qgcsim_releaseHeldCall(void);

@@ -50,7 +50,8 @@ enum QgcError {
     QgcErrorParameterType = -4110, /* the parameter is of another type than the function */
     QgcErrorInvalidValue = -4120, /* not an entry of the enumeration, or out of range */
     QgcErrorAccessDenied = -4130, /* the parameter cannot be read, or cannot be written */
-    QgcErrorInventory = -4140 /* the camera inventory cannot be read */
+    QgcErrorInventory = -4140, /* the camera inventory cannot be read */
+    QgcErrorOutOfMemory = -4150 /* the library ran out of memory */
 };
 
 /* What Qgc_getCameraInfo describes. Both pointers designate zero-terminated texts of the library. */
@@ -59,7 +60,6 @@ typedef struct QgcCameraInfo {
     const char* name;
     uint32_t boardIndex;
     uint32_t portIndex;
-    uint32_t connected; /* 1 once connected */
 } QgcCameraInfo;
 
 /* Sets the library up on a board. `reserved` must be 0. */

@@ -1,0 +1,64 @@
+# The camera libraries (netcamkit, quor_genicam): how code binds them at link time.
+#
+#   qt_camera_library(<target> DEFINITION <module-definition file>)
+#
+# places the shared library <target> into the runtime tree's bin/ and makes QuorTalvek::<target>,
+# the target that code links to call it (its public headers come along).
+#
+# Linux: QuorTalvek::<target> links the shared library and gives the linking binary the run
+# paths $ORIGIN/../bin (the adapter in lib/) and $ORIGIN (a program in bin/), so that it finds the
+# library from its own place without LD_LIBRARY_PATH.
+# Windows: the DLL exports its functions under the ordinals of the module-definition file alone
+# (NONAME), and QuorTalvek::<target> links an import library that dlltool makes from the same
+# file, so every call is bound by ordinal. qt_add_ordinal_import_check() adds the test that shows
+# it in the binaries.
+if(WIN32)
+  find_program(QT_DLLTOOL NAMES ${QT_MINGW_TRIPLET}-dlltool dlltool REQUIRED)
+  find_program(QT_OBJDUMP NAMES ${QT_MINGW_TRIPLET}-objdump objdump REQUIRED)
+endif()
+
+function(qt_camera_library target)
+  cmake_parse_arguments(ARG "" "DEFINITION" "" ${ARGN})
+  if(NOT ARG_DEFINITION)
+    message(FATAL_ERROR "qt_camera_library(${target}): DEFINITION is needed")
+  endif()
+  qt_runtime_library(${target})
+  # Only the C functions are exported.
+  set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                                             VISIBILITY_INLINES_HIDDEN ON)
+  add_library(${target}-link INTERFACE)
+  target_include_directories(${target}-link INTERFACE $<TARGET_PROPERTY:${target},INTERFACE_INCLUDE_DIRECTORIES>)
+  if(WIN32)
+    target_sources(${target} PRIVATE "${ARG_DEFINITION}")
+    set(import "${CMAKE_CURRENT_BINARY_DIR}/lib${target}-ordinals.a")
+    add_custom_command(OUTPUT "${import}"
+      COMMAND ${QT_DLLTOOL} --input-def "${ARG_DEFINITION}" --dllname ${target}.dll --output-lib "${import}"
+      DEPENDS "${ARG_DEFINITION}"
+      COMMENT "Import library of ${target}.dll by ordinal"
+      VERBATIM)
+    add_custom_target(${target}-import DEPENDS "${import}")
+    # A program that links the import library needs the DLL beside it to run.
+    add_dependencies(${target}-import ${target})
+    add_dependencies(${target}-link ${target}-import)
+    target_link_libraries(${target}-link INTERFACE "${import}")
+  else()
+    target_link_libraries(${target}-link INTERFACE ${target})
+    target_link_options(${target}-link INTERFACE "LINKER:-rpath,$ORIGIN/../bin:$ORIGIN")
+  endif()
+  add_library(QuorTalvek::${target} ALIAS ${target}-link)
+endfunction()
+
+# A test that reads the import tables of every program and DLL of the runtime tree (bin/,
+# bin/tests/, lib/) with objdump: each one that imports from a camera library imports by ordinal
+# only, at least one binary imports from each, and each DLL exports its functions without names.
+function(qt_add_ordinal_import_check name)
+  if(NOT WIN32)
+    return()
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND}
+      -DOBJDUMP=${QT_OBJDUMP}
+      "-DDIRECTORIES=${QT_RUNTIME_BIN_DIR};${QT_TEST_BIN_DIR};${QT_RUNTIME_LIB_DIR}"
+      "-DLIBRARIES=${ARGN}"
+      -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CheckOrdinalImports.cmake")
+endfunction()

@@ -1,0 +1,27 @@
+#pragma once
+// Reads the cameras of the rig from the inventory file that the framekit5 stand-in reads too.
+
+#include "CameraDescription.h"
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace camsim {
+
+/// The inventory cannot be read or says something that is not allowed; the text says what.
+class InventoryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The file to read: FK5SIM_INVENTORY when set and not empty, else etc/inventory.json in the
+/// runtime tree that holds the calling library.
+std::string inventoryPath();
+
+/// Reads and checks the file. `isFunction` tells which names a camera's "failures" may use.
+/// Throws InventoryError.
+CameraInventory readCameraInventory(const std::string& path, const std::function<bool(std::string_view)>& isFunction);
+
+} // namespace camsim

@@ -1,0 +1,50 @@
+#include "LibraryLocation.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+
+#include <cstdlib>
+#endif
+
+namespace camsim {
+
+#if defined(_WIN32)
+
+char pathSeparator() { return '\\'; }
+
+std::string libraryDirectory()
+{
+    HMODULE module = nullptr;
+    if (!::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCSTR>(&libraryDirectory), &module))
+        return {};
+    char path[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameA(module, path, sizeof path);
+    if (length == 0 || length >= sizeof path)
+        return {};
+    std::string text(path, length);
+    return text.substr(0, text.find_last_of("\\/"));
+}
+
+#else
+
+char pathSeparator() { return '/'; }
+
+std::string libraryDirectory()
+{
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<const void*>(&libraryDirectory), &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    char* absolute = ::realpath(info.dli_fname, nullptr);
+    if (absolute == nullptr)
+        return {};
+    std::string text(absolute);
+    std::free(absolute);
+    return text.substr(0, text.find_last_of('/'));
+}
+
+#endif
+
+} // namespace camsim
