@@ -1,5 +1,7 @@
 // Image copy and the pixel transformations against memcpy of the same bytes, measured side by
-// side: each benchmark reports "of_memcpy", its throughput as a share of memcpy's.
+// side: for each image, every copy reports "of_memcpy", its throughput as a share of memcpy's in
+// the same run. Each copy runs five repetitions; the table shows their medians. The CPU column
+// also counts memcpy's runs and the untimed ones.
 #include "acquisition/PixelTransformation.h"
 #include "acquisition/PlanarSplit.h"
 
@@ -9,38 +11,54 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
-const std::vector<std::int64_t> kImageBytes = {640 * 480 * 3, 1920 * 1080 * 3, 4096 * 3000 * 3};
+struct Image {
+    const char* name;
+    std::int64_t bytes;
+};
+
+const Image kImages[]
+    = {{"640x480x3", 640 * 480 * 3}, {"1920x1080x3", 1920 * 1080 * 3}, {"4096x3000x3", 4096 * 3000 * 3}};
+
+constexpr int kRepetitions = 5;
+constexpr double kSecondsPerRepetition = 0.25;
 
 using Copy = std::function<void(void*, const std::shared_ptr<Buffer>&)>;
 
-double secondsOf(const Copy& copy, void* destination, const std::shared_ptr<Buffer>& buffer)
+void copyByMemcpy(void* destination, const std::shared_ptr<Buffer>& buffer)
 {
+    std::memcpy(destination, buffer->data(), buffer->size());
+}
+
+// The time of `copy` run right after an untimed run of the same copy: each copy finds the caches
+// as it leaves them, not as the other one left them.
+double secondsOfSecondRun(const Copy& copy, void* destination, const std::shared_ptr<Buffer>& buffer)
+{
+    copy(destination, buffer);
+    benchmark::ClobberMemory();
     const auto start = std::chrono::steady_clock::now();
     copy(destination, buffer);
     benchmark::ClobberMemory();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs `copy` from a buffer of the benchmark's size into a destination of the same size,
+// Runs `copy` from a buffer of the image's size into a destination of the same size,
 // alternating with memcpy of the same bytes so that both see the same machine. Reports the
 // copy's time and "of_memcpy", its throughput as a share of memcpy's.
-void measure(benchmark::State& state, const Copy& copy)
+void measure(benchmark::State& state, std::int64_t bytes, const Copy& copy)
 {
-    const std::int64_t bytes = state.range(0);
     auto buffer = std::make_shared<Buffer>(bytes);
     std::memset(buffer->data(), 0x5A, bytes);
     std::vector<std::uint8_t> destination(bytes, 1);
-    const Copy reference
-        = [](void* to, const std::shared_ptr<Buffer>& from) { std::memcpy(to, from->data(), from->size()); };
     double copySeconds = 0;
     double memcpySeconds = 0;
     for (auto _ : state) {
-        memcpySeconds += secondsOf(reference, destination.data(), buffer);
-        const double seconds = secondsOf(copy, destination.data(), buffer);
+        memcpySeconds += secondsOfSecondRun(&copyByMemcpy, destination.data(), buffer);
+        const double seconds = secondsOfSecondRun(copy, destination.data(), buffer);
         copySeconds += seconds;
         state.SetIterationTime(seconds);
     }
@@ -48,59 +66,82 @@ void measure(benchmark::State& state, const Copy& copy)
     state.counters["of_memcpy"] = memcpySeconds / copySeconds;
 }
 
-void Memcpy(benchmark::State& state)
+Copy throughTransformation(std::shared_ptr<const PixelTransformation> transformation)
 {
-    measure(state, [](void* destination, const std::shared_ptr<Buffer>& buffer) {
-        std::memcpy(destination, buffer->data(), buffer->size());
-    });
+    return [transformation](void* destination, const std::shared_ptr<Buffer>& buffer) {
+        transformation->transform(destination, buffer);
+    };
 }
 
-void NoTransformationCopy(benchmark::State& state)
+Copy throughKernel(planar::SplitKernel kernel)
 {
-    const NoTransformation transformation;
-    measure(state, [&](void* destination, const std::shared_ptr<Buffer>& buffer) {
-        transformation.transform(destination, buffer);
-    });
-}
-
-void RGB8PackedToPlanarVectorised(benchmark::State& state)
-{
-    const RGB8PackedToPlanar transformation;
-    measure(state, [&](void* destination, const std::shared_ptr<Buffer>& buffer) {
-        transformation.transform(destination, buffer);
-    });
-}
-
-void measureKernel(benchmark::State& state, planar::SplitKernel kernel)
-{
-    if (kernel == nullptr) {
-        state.SkipWithError("this processor lacks the instructions");
-        return;
-    }
-    measure(state, [kernel](void* destination, const std::shared_ptr<Buffer>& buffer) {
+    if (kernel == nullptr)
+        return nullptr;
+    return [kernel](void* destination, const std::shared_ptr<Buffer>& buffer) {
         kernel(static_cast<const std::uint8_t*>(buffer->data()), static_cast<std::uint8_t*>(destination),
             buffer->size() / 3);
-    });
+    };
 }
 
-void RGB8PackedToPlanarScalar(benchmark::State& state) { measureKernel(state, &planar::splitScalar); }
-void RGB8PackedToPlanarSsse3(benchmark::State& state) { measureKernel(state, planar::ssse3Kernel()); }
-void RGB8PackedToPlanarAvx2(benchmark::State& state) { measureKernel(state, planar::avx2Kernel()); }
+struct NamedCopy {
+    const char* name;
+    Copy copy; // null where this processor lacks the instructions
+};
 
-void imageSizes(benchmark::internal::Benchmark* benchmark)
+std::vector<NamedCopy> copies()
 {
-    for (std::int64_t bytes : kImageBytes)
-        benchmark->Arg(bytes);
-    benchmark->UseManualTime();
+    return {{"Memcpy", &copyByMemcpy},
+        {"NoTransformation", throughTransformation(std::make_shared<NoTransformation>())},
+        {"RGB8PackedToPlanarVectorised", throughTransformation(std::make_shared<RGB8PackedToPlanar>())},
+        {"RGB8PackedToPlanarScalar", throughKernel(&planar::splitScalar)},
+        {"RGB8PackedToPlanarSsse3", throughKernel(planar::ssse3Kernel())},
+        {"RGB8PackedToPlanarAvx2", throughKernel(planar::avx2Kernel())},
+        {"RGB8PackedToPlanarAvx512", throughKernel(planar::avx512Kernel())}};
 }
+
+// The console table, without colours, with the medians of the repetitions only.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    MedianReporter() : ConsoleReporter(OO_Tabular) { }
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        std::vector<Run> shown;
+        for (const Run& run : runs) {
+            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
+                shown.push_back(run);
+        }
+        if (!shown.empty())
+            ConsoleReporter::ReportRuns(shown);
+    }
+};
 
 } // namespace
 
-BENCHMARK(Memcpy)->Apply(imageSizes);
-BENCHMARK(NoTransformationCopy)->Apply(imageSizes);
-BENCHMARK(RGB8PackedToPlanarVectorised)->Apply(imageSizes);
-BENCHMARK(RGB8PackedToPlanarScalar)->Apply(imageSizes);
-BENCHMARK(RGB8PackedToPlanarSsse3)->Apply(imageSizes);
-BENCHMARK(RGB8PackedToPlanarAvx2)->Apply(imageSizes);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    for (const NamedCopy& named : copies()) {
+        for (const Image& image : kImages) {
+            const std::string name = std::string(named.name) + "/" + image.name;
+            benchmark::RegisterBenchmark(name.c_str(),
+                [copy = named.copy, bytes = image.bytes](benchmark::State& state) {
+                    if (!copy) {
+                        state.SkipWithError("this processor lacks the instructions");
+                        return;
+                    }
+                    measure(state, bytes, copy);
+                })
+                ->UseManualTime()
+                ->MinTime(kSecondsPerRepetition)
+                ->Repetitions(kRepetitions)
+                ->DisplayAggregatesOnly();
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

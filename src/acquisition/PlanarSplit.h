@@ -15,6 +15,7 @@ void splitScalar(const std::uint8_t* source, std::uint8_t* destination, std::siz
 /// The vectorised kernels, or null where this processor or build lacks the instructions.
 SplitKernel ssse3Kernel();
 SplitKernel avx2Kernel();
+SplitKernel avx512Kernel();
 /// The fastest kernel this processor runs, chosen once.
 SplitKernel bestKernel();
 

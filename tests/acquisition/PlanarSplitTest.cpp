@@ -20,6 +20,8 @@ std::vector<NamedKernel> availableKernels()
         kernels.push_back({"ssse3", kernel});
     if (planar::SplitKernel kernel = planar::avx2Kernel())
         kernels.push_back({"avx2", kernel});
+    if (planar::SplitKernel kernel = planar::avx512Kernel())
+        kernels.push_back({"avx512", kernel});
     return kernels;
 }
 
@@ -40,26 +42,34 @@ TEST(PlanarSplit, PutsTheThirdByteFirstAndTheFirstByteLast)
     }
 }
 
-TEST(PlanarSplit, VectorisedKernelsMatchTheScalarOneForEveryPixelCount)
+TEST(PlanarSplit, VectorisedKernelsMatchTheScalarOneForEveryPixelCountAndOffset)
 {
     std::mt19937 random(1234);
     std::vector<std::size_t> counts;
-    for (std::size_t pixels = 0; pixels <= 130; ++pixels)
+    for (std::size_t pixels = 0; pixels <= 200; ++pixels)
         counts.push_back(pixels);
+    // Beyond the distance that the kernels prefetch, and up to a whole small image.
     for (int i = 0; i < 20; ++i)
-        counts.push_back(std::uniform_int_distribution<std::size_t>(131, 70000)(random));
+        counts.push_back(std::uniform_int_distribution<std::size_t>(201, 310000)(random));
+    // Offsets of source and destination from a 64-byte boundary: nothing may rely on aligned
+    // pixels or planes.
+    const std::size_t offsets[][2] = {{0, 0}, {1, 1}, {5, 62}, {63, 17}, {32, 48}};
 
     for (std::size_t pixels : counts) {
-        // One byte of offset, so that nothing relies on aligned planes, and guard bytes after.
-        std::vector<std::uint8_t> source(3 * pixels + 1);
-        for (std::uint8_t& byte : source)
-            byte = static_cast<std::uint8_t>(random());
-        std::vector<std::uint8_t> expected(3 * pixels + 9, kUntouched);
-        planar::splitScalar(source.data() + 1, expected.data() + 1, pixels);
-        for (const NamedKernel& k : availableKernels()) {
-            std::vector<std::uint8_t> actual(3 * pixels + 9, kUntouched);
-            k.kernel(source.data() + 1, actual.data() + 1, pixels);
-            ASSERT_EQ(actual, expected) << k.name << " with " << pixels << " pixels";
+        for (const auto& [sourceOffset, destinationOffset] : offsets) {
+            std::vector<std::uint8_t> source(3 * pixels + 64);
+            for (std::uint8_t& byte : source)
+                byte = static_cast<std::uint8_t>(random());
+            const std::uint8_t* from = source.data() + sourceOffset;
+            // Guard bytes before and after the planes.
+            std::vector<std::uint8_t> expected(3 * pixels + 72, kUntouched);
+            planar::splitScalar(from, expected.data() + destinationOffset, pixels);
+            for (const NamedKernel& k : availableKernels()) {
+                std::vector<std::uint8_t> actual(3 * pixels + 72, kUntouched);
+                k.kernel(from, actual.data() + destinationOffset, pixels);
+                ASSERT_EQ(actual, expected) << k.name << " with " << pixels << " pixels, offsets " << sourceOffset
+                                            << " and " << destinationOffset;
+            }
         }
     }
 }
