@@ -30,6 +30,7 @@ function(qt_camera_library target)
   target_include_directories(${target}-link INTERFACE $<TARGET_PROPERTY:${target},INTERFACE_INCLUDE_DIRECTORIES>)
   if(WIN32)
     target_sources(${target} PRIVATE "${ARG_DEFINITION}")
+    set_target_properties(${target} PROPERTIES QT_MODULE_DEFINITION "${ARG_DEFINITION}")
     set(import "${CMAKE_CURRENT_BINARY_DIR}/lib${target}-ordinals.a")
     add_custom_command(OUTPUT "${import}"
       COMMAND ${QT_DLLTOOL} --input-def "${ARG_DEFINITION}" --dllname ${target}.dll --output-lib "${import}"
@@ -48,17 +49,23 @@ function(qt_camera_library target)
   add_library(QuorTalvek::${target} ALIAS ${target}-link)
 endfunction()
 
-# A test that reads the import tables of every program and DLL of the runtime tree (bin/,
-# bin/tests/, lib/) with objdump: each one that imports from a camera library imports by ordinal
-# only, at least one binary imports from each, and each DLL exports its functions without names.
+# qt_add_ordinal_import_check(<test name> <camera library target>...): a test that reads the
+# import tables of every program and DLL of the runtime tree (bin/, bin/tests/, lib/) with
+# objdump: each one that imports from a camera library imports by ordinal only, at least one
+# binary imports from each, and each DLL exports its functions under their ordinals, without names.
 function(qt_add_ordinal_import_check name)
   if(NOT WIN32)
     return()
   endif()
+  set(definitions)
+  foreach(library IN LISTS ARGN)
+    list(APPEND definitions "$<TARGET_PROPERTY:${library},QT_MODULE_DEFINITION>")
+  endforeach()
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND}
       -DOBJDUMP=${QT_OBJDUMP}
       "-DDIRECTORIES=${QT_RUNTIME_BIN_DIR};${QT_TEST_BIN_DIR};${QT_RUNTIME_LIB_DIR}"
       "-DLIBRARIES=${ARGN}"
+      "-DDEFINITIONS=${definitions}"
       -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CheckOrdinalImports.cmake")
 endfunction()

@@ -31,8 +31,7 @@ std::int32_t portCall(Function function, std::uint64_t boardHandle, std::uint32_
 template <typename Body>
 std::int32_t cameraCall(Function function, std::uint64_t cameraHandle, const char* parameter, Body&& body)
 {
-    return rig().gate().run(
-        indexOf(function), rig().cameraSubject(cameraHandle), parameter != nullptr ? parameter : "(null)", body);
+    return rig().gate().run(indexOf(function), rig().cameraSubject(cameraHandle), parameter, body);
 }
 
 /// A typed parameter access: the name and, where `pointerGiven` is false, the value's address
@@ -41,7 +40,7 @@ template <typename Access>
 std::int32_t parameterCall(
     Function function, std::uint64_t cameraHandle, const char* name, bool pointerGiven, Access&& access)
 {
-    return cameraCall(function, cameraHandle, name, [&] {
+    return cameraCall(function, cameraHandle, name != nullptr ? name : "(null)", [&] {
         if (name == nullptr || !pointerGiven)
             return static_cast<std::int32_t>(EthErrorInvalidArgument);
         return rig().accessParameters(function, cameraHandle, access);
@@ -214,7 +213,7 @@ int32_t Eth_executeCommand(uint64_t cameraHandle, const char* name)
 
 int32_t Eth_setValueFromBuffer(uint64_t cameraHandle, const char* name, const uint32_t* values, uint32_t count)
 {
-    return cameraCall(Function::SetValueFromBuffer, cameraHandle, name, [&] {
+    return cameraCall(Function::SetValueFromBuffer, cameraHandle, name != nullptr ? name : "(null)", [&] {
         if (name == nullptr || values == nullptr || count != 1)
             return static_cast<std::int32_t>(EthErrorInvalidArgument);
         return rig().setActionSetting(cameraHandle, name, *values);

@@ -28,8 +28,7 @@ template <typename Body> std::int32_t libraryCall(Function function, std::uint64
 template <typename Body>
 auto cameraCall(Function function, std::uint64_t cameraHandle, const char* parameter, Body&& body)
 {
-    return rig().gate().run(
-        indexOf(function), rig().cameraSubject(cameraHandle), parameter != nullptr ? parameter : "(null)", body);
+    return rig().gate().run(indexOf(function), rig().cameraSubject(cameraHandle), parameter, body);
 }
 
 /// A typed parameter access: the name and, where `pointerGiven` is false, the value's address
@@ -38,7 +37,7 @@ template <typename Access>
 std::int32_t parameterCall(
     Function function, std::uint64_t cameraHandle, const char* name, bool pointerGiven, Access&& access)
 {
-    return cameraCall(function, cameraHandle, name, [&] {
+    return cameraCall(function, cameraHandle, name != nullptr ? name : "(null)", [&] {
         if (name == nullptr || !pointerGiven)
             return static_cast<std::int32_t>(QgcErrorInvalidArgument);
         return rig().accessParameters(function, cameraHandle, access);
