@@ -44,7 +44,11 @@ function(qt_camera_library target)
     target_link_libraries(${target}-link INTERFACE "${import}")
   else()
     target_link_libraries(${target}-link INTERFACE ${target})
-    target_link_options(${target}-link INTERFACE "LINKER:-rpath,$ORIGIN/../bin:$ORIGIN")
+    # Through a response file of the linker: CMake's escaping for the build tool and the shell
+    # does not keep a "$" of a link option.
+    set(runPath "${CMAKE_CURRENT_BINARY_DIR}/${target}-run-path.rsp")
+    file(WRITE "${runPath}" "-rpath=$ORIGIN/../bin:$ORIGIN\n")
+    target_link_options(${target}-link INTERFACE "LINKER:@${runPath}")
   endif()
   add_library(QuorTalvek::${target} ALIAS ${target}-link)
 endfunction()

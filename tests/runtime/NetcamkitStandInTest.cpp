@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -298,6 +299,43 @@ TEST(NetcamkitStandIn, AHeldCallWaitsUntilItIsReleased)
     detection.join();
     EXPECT_EQ(status, EthOk);
     EXPECT_EQ(control.journal(), "Eth_getCameraCount port 0/0 = 1\nEth_discoverCameras board 0 = 0\n");
+}
+
+TEST(NetcamkitStandIn, HostThreadsOnSeveralCamerasAtOnceEachReadWhatTheyWrote)
+{
+    const TestInventory inventory(R"({ "boards": [ { "type": 4356, "cameraPorts": [
+        { "cameras": [ { "name": "0" } ] }, { "cameras": [ { "name": "1" } ] },
+        { "cameras": [ { "name": "2" } ] }, { "cameras": [ { "name": "3" } ] } ] } ] })");
+    const NetcamkitControl control;
+    OpenBoard board;
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
+    int mismatches[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int port = 0; port < kThreads; ++port)
+        threads.emplace_back([&, port] {
+            std::uint64_t camera = 0;
+            if (Eth_getCameraByIndex(board.handle(), static_cast<std::uint32_t>(port), 0, &camera) != EthOk
+                || Eth_connectCamera(camera) != EthOk) {
+                mismatches[port] = -1;
+                return;
+            }
+            for (int round = 0; round < kRounds; ++round) {
+                const std::int64_t written = 16 + port * 1000 + round;
+                std::int64_t read = 0;
+                const char* name = nullptr;
+                if (Eth_setIntegerValue(camera, "Width", written) != EthOk
+                    || Eth_getIntegerValue(camera, "Width", &read) != EthOk || read != written
+                    || Eth_getStringValue(camera, "DeviceUserID", &name) != EthOk || name == nullptr)
+                    ++mismatches[port];
+            }
+            Eth_releaseCamera(camera);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int port = 0; port < kThreads; ++port)
+        EXPECT_EQ(mismatches[port], 0) << "port " << port;
+    EXPECT_EQ(control.counter(NcksimCounterOpenCameraHandles), 0);
 }
 
 } // namespace

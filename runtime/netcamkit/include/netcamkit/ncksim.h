@@ -29,18 +29,20 @@ extern "C" {
 #endif
 
 /* Makes the next `count` calls of the function named `function` (for example
- * "Eth_connectCamera") fail with `code` before they do anything else (Eth_getCameraInfo cannot
- * fail; Eth_releaseCamera then keeps the handle). A negative count fails every call until armed
- * again; 0 disarms it. Returns 0, or EthErrorInvalidArgument for a name that is no Eth_ function. */
+ * "Eth_connectCamera") fail with `code` before they do anything else. A negative count fails
+ * every call until armed again; 0 disarms it. Returns 0, or EthErrorInvalidArgument for a name
+ * that is no Eth_ function or one whose result cannot tell a failure (Eth_getCameraInfo,
+ * Eth_releaseCamera, Eth_getErrorDescription). */
 NCKSIM_API int32_t ncksim_failNextCalls(const char* function, int32_t code, int32_t count);
 
 /* The journal: one line per call of an Eth_ function since the library was loaded or the journal
  * was cleared, in call order, each ending with '\n':
  *     <function> <subject>[ <parameter name>] = <status>
- * where the subject is "board <b>", "port <b>/<p>", "camera <b>/<p>/<i>" or, for a handle that
- * names nothing, "handle <n>"; Eth_getErrorDescription, Eth_getCameraInfo and
- * Eth_releaseCamera end with "= 0". Copies at most size - 1 bytes and a zero into `buffer` (which
- * may be null when size is 0) and returns the length of the whole journal. */
+ * where the subject is "board <b>", "port <b>/<p>", "camera <b>/<p>/<i>", "status <n>"
+ * (Eth_getErrorDescription) or, for a handle that names nothing, "handle <n>"; a parameter name
+ * that is null reads "(null)"; Eth_getErrorDescription, Eth_getCameraInfo and Eth_releaseCamera
+ * end with "= 0". The journal keeps the latest 10000 calls. Copies at most size - 1 bytes and a zero into `buffer`
+ * (which may be null when size is 0) and returns the length of the whole journal. */
 NCKSIM_API size_t ncksim_getJournal(char* buffer, size_t size);
 NCKSIM_API void ncksim_clearJournal(void);
 
@@ -74,10 +76,11 @@ enum NcksimCounter {
  * one), or a negative EthError code. */
 NCKSIM_API int64_t ncksim_getCounter(int32_t counter, uint32_t boardIndex, uint32_t portIndex, int32_t position);
 
-/* A latch for races: the next call of `function` waits before it does its work, until ncksim_releaseHeldCall (or, so
- * that a failing test cannot hang, until ten seconds have passed). Returns 0, or EthErrorInvalidArgument for a name
- * that is no Eth_ function. ncksim_awaitHeldCall waits up to `timeoutMs` for such a call: 0 once one waits, 1 when none
- * came in time. ncksim_releaseHeldCall lets it go on and disarms the latch. */
+/* A latch for races: the next call of `function` waits before it does its work until
+ * ncksim_releaseHeldCall, or, so that a failing test cannot hang, until ten seconds have passed.
+ * Returns 0, or EthErrorInvalidArgument for a name that is no Eth_ function or one of the three
+ * above. ncksim_awaitHeldCall waits up to `timeoutMs` for such a call: 0 once one waits, 1 when
+ * none came in time. ncksim_releaseHeldCall lets it go on and disarms the latch. */
 NCKSIM_API int32_t ncksim_holdNextCall(const char* function);
 NCKSIM_API int32_t ncksim_awaitHeldCall(int32_t timeoutMs);
 NCKSIM_API void ncksim_releaseHeldCall(void);

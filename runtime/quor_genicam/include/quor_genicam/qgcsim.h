@@ -50,16 +50,18 @@ QGCSIM_API int32_t qgcsim_setInfoFault(uint32_t boardIndex, uint32_t portIndex, 
  * was cleared, in call order, each ending with '\n':
  *     <function> <subject>[ <parameter name>] = <status>
  * where the subject is "board <b>", "port <b>/<p>", "camera <b>/<p>" or, for a handle or
- * frame-grabber handle that names nothing, "handle <n>"; Qgc_getCameraInfo ends with "= 0" or,
- * when it gives null, "= null". Copies at most size - 1 bytes and a zero into `buffer` (which may
+ * frame-grabber handle that names nothing, "handle <n>"; a parameter name that is null reads
+ * "(null)"; Qgc_getCameraInfo ends with "= 0" or, when it gives null, "= null". The journal keeps
+ * the latest 10000 calls. Copies at most size - 1 bytes and a zero into `buffer` (which may
  * be null when size is 0) and returns the length of the whole journal. */
 QGCSIM_API size_t qgcsim_getJournal(char* buffer, size_t size);
 QGCSIM_API void qgcsim_clearJournal(void);
 
-/* A latch for races: the next call of `function` waits before it does its work, until qgcsim_releaseHeldCall (or, so
- * that a failing test cannot hang, until ten seconds have passed). Returns 0, or QgcErrorInvalidArgument for a name
- * that is no Qgc_ function. qgcsim_awaitHeldCall waits up to `timeoutMs` for such a call: 0 once one waits, 1 when none
- * came in time. qgcsim_releaseHeldCall lets it go on and disarms the latch. */
+/* A latch for races: the next call of `function` waits before it does its work until
+ * qgcsim_releaseHeldCall, or, so that a failing test cannot hang, until ten seconds have passed.
+ * Returns 0, or QgcErrorInvalidArgument for a name that is no Qgc_ function. qgcsim_awaitHeldCall
+ * waits up to `timeoutMs` for such a call: 0 once one waits, 1 when none came in time.
+ * qgcsim_releaseHeldCall lets it go on and disarms the latch. */
 QGCSIM_API int32_t qgcsim_holdNextCall(const char* function);
 QGCSIM_API int32_t qgcsim_awaitHeldCall(int32_t timeoutMs);
 QGCSIM_API void qgcsim_releaseHeldCall(void);
