@@ -226,10 +226,15 @@ TEST_F(BufferCoordinatorTest, TryLockGivesUpAtItsDeadlineWhileAnotherThreadHolds
 {
     auto held = coordinator_.lock();
     bool gotAccess = true;
+    Deadline deadline;
+    Deadline gaveUpAt;
     std::thread other([&] {
-        gotAccess
-            = coordinator_.tryLock(boost::chrono::system_clock::now() + boost::chrono::milliseconds(7)) != nullptr;
+        deadline = boost::chrono::system_clock::now() + boost::chrono::milliseconds(7);
+        gotAccess = coordinator_.tryLock(deadline) != nullptr;
+        gaveUpAt = boost::chrono::system_clock::now();
     });
     other.join();
     EXPECT_FALSE(gotAccess);
+    // A lower bound only: how much later it gave up depends on the machine.
+    EXPECT_GE(gaveUpAt, deadline) << "it must have waited until its deadline";
 }
