@@ -11,12 +11,6 @@ void requirePointer(const void* value)
         throw XAVException("Val is an invalid pointer");
 }
 
-void requireAvailable(const AdapterFeature& feature)
-{
-    if (!feature.isAvailable())
-        throw XAVException("Feature is not available.");
-}
-
 } // namespace
 
 void AdapterFeature::read(char* value)
@@ -24,7 +18,7 @@ void AdapterFeature::read(char* value)
     requirePointer(value);
     if (!readable_)
         throw XAVException("Feature is not readable.");
-    requireAvailable(*this);
+    requireAvailable();
     doRead(value);
 }
 
@@ -33,15 +27,21 @@ void AdapterFeature::write(const char* value)
     requirePointer(value);
     if (!writeable_)
         throw XAVException("Feature is not writeable.");
-    requireAvailable(*this);
+    requireAvailable();
     doWrite(value);
     notifyObservers();
 }
 
 void AdapterFeature::execute()
 {
-    requireAvailable(*this);
+    requireAvailable();
     doExecute();
+}
+
+void AdapterFeature::requireAvailable() const
+{
+    if (!isAvailable())
+        throw XAVException("Feature is not available.");
 }
 
 std::string AdapterFeature::getValidEnum(std::int32_t /*index*/)

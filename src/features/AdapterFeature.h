@@ -3,6 +3,7 @@
 #include "features/FeatureObserver.h"
 #include "logging/LogSite.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,7 +29,8 @@ enum class FeatureType : std::int32_t {
 /// copied. Configured (name, description, flags, type, observers) on the thread that builds the
 /// channels, before it is added to a container; afterwards only the available flag and the
 /// kind's value change. Takes no lock: host calls on one feature must not overlap a change of
-/// its flags; the logger is fetched safely from any thread.
+/// its flags, except of the available flag, which is one atomic word that an owner may switch
+/// while host threads check it; the logger is fetched safely from any thread.
 class AdapterFeature {
 public:
     AdapterFeature() = default;
@@ -61,9 +63,12 @@ public:
     void setReadable(bool readable) { readable_ = readable; }
     bool isWriteable() const { return writeable_; }
     void setWriteable(bool writeable) { writeable_ = writeable; }
-    bool isAvailable() const { return available_; }
+    bool isAvailable() const { return available_.load(std::memory_order_acquire); }
     /// Owners switch this as their state changes; the only flag that changes after configuration.
-    void setAvailable(bool available) { available_ = available; }
+    void setAvailable(bool available) { available_.store(available, std::memory_order_release); }
+    /// XAVException "Feature is not available." unless available: the check of every host call,
+    /// for an owner that checks again under a lock of its own.
+    void requireAvailable() const;
     FeatureType getType() const { return type_; }
     void setType(FeatureType type) { type_ = type; }
     /// "True" or "False".
@@ -91,7 +96,7 @@ private:
     std::string description_;
     bool readable_ = false;
     bool writeable_ = false;
-    bool available_ = false;
+    std::atomic<bool> available_{false};
     FeatureType type_ = FeatureType::NotSet;
     std::vector<std::weak_ptr<FeatureObserver>> observers_;
 };
