@@ -1,9 +1,10 @@
 #pragma once
 
 #include "camera/Camera.h"
+#include "camera/ConnectorLock.h"
+#include "camera/LockedStringFeature.h"
 #include "features/FeatureContainer.h"
 #include "features/ProxyFeature.h"
-#include "features/StringFeature.h"
 
 #include <memory>
 #include <string>
@@ -20,12 +21,15 @@
 /// a container that still lists them refuses instead of calling into a destroyed object. The
 /// camera is borrowed (weak) and held only for the length of one operation.
 ///
-/// Threading: takes no lock; host threads call it through the features, and a write of
-/// "CameraFeatureKey" or a change of the camera must not overlap any other call.
+/// Threading: every channel of an applet lists the features, so host threads call them at once;
+/// each operation, and each read or write of "CameraFeatureKey", holds the lock of the
+/// connector (ConnectorLock), under which the connector also binds the camera and shows or
+/// hides the features.
 class CameraConfigurator {
 public:
-    /// Creates the container and the seven features, unavailable, in the order the host lists them.
-    CameraConfigurator();
+    /// Creates the container and the seven features, unavailable, in the order the host lists
+    /// them; their host calls hold `lock`.
+    explicit CameraConfigurator(std::shared_ptr<ConnectorLock> lock);
     virtual ~CameraConfigurator();
     CameraConfigurator(const CameraConfigurator&) = delete;
     CameraConfigurator& operator=(const CameraConfigurator&) = delete;
@@ -61,7 +65,7 @@ private:
 
     // Destroyed in reverse order: the camera reference first, the container last.
     std::shared_ptr<FeatureContainer> features_;
-    std::shared_ptr<StringFeature> key_;
+    std::shared_ptr<LockedStringFeature> key_;
     std::shared_ptr<ProxyFeature> stringValue_;
     std::shared_ptr<ProxyFeature> integerValue_;
     std::shared_ptr<ProxyFeature> floatValue_;

@@ -20,4 +20,7 @@ const CameraParameterLibrary kNetcamkit{Eth_getStringValue, Eth_setStringValue, 
 
 } // namespace
 
-EthCameraConfigurator::EthCameraConfigurator() : LibraryCameraConfigurator(kNetcamkit) { }
+EthCameraConfigurator::EthCameraConfigurator(std::shared_ptr<ConnectorLock> lock)
+    : LibraryCameraConfigurator(kNetcamkit, std::move(lock))
+{
+}

@@ -6,5 +6,6 @@
 /// read "eth error code: " and the status.
 class EthCameraConfigurator final : public LibraryCameraConfigurator {
 public:
-    EthCameraConfigurator();
+    /// Its features' host calls hold `lock`, the lock of its connector.
+    explicit EthCameraConfigurator(std::shared_ptr<ConnectorLock> lock);
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 /// The typed parameter functions of one camera library, in the form both libraries share, and
 /// what the configurator needs to know of the library's cameras and failures.
@@ -39,8 +40,11 @@ struct CameraParameterLibrary {
 /// "False", a library text cut to 255 characters. A failed read leaves the host's buffer as it was.
 class LibraryCameraConfigurator : public CameraConfigurator {
 protected:
-    /// `library` lives as long as the program.
-    explicit LibraryCameraConfigurator(const CameraParameterLibrary& library) : library_(library) { }
+    /// `library` lives as long as the program; the host calls of the features hold `lock`.
+    LibraryCameraConfigurator(const CameraParameterLibrary& library, std::shared_ptr<ConnectorLock> lock)
+        : CameraConfigurator(std::move(lock)), library_(library)
+    {
+    }
 
 private:
     void readString(char* value) override;

@@ -20,4 +20,7 @@ const CameraParameterLibrary kQuorGenicam{Qgc_getStringValue, Qgc_setStringValue
 
 } // namespace
 
-QgcCameraConfigurator::QgcCameraConfigurator() : LibraryCameraConfigurator(kQuorGenicam) { }
+QgcCameraConfigurator::QgcCameraConfigurator(std::shared_ptr<ConnectorLock> lock)
+    : LibraryCameraConfigurator(kQuorGenicam, std::move(lock))
+{
+}

@@ -6,5 +6,6 @@
 /// "qgc error code: " and the status.
 class QgcCameraConfigurator final : public LibraryCameraConfigurator {
 public:
-    QgcCameraConfigurator();
+    /// Its features' host calls hold `lock`, the lock of its connector.
+    explicit QgcCameraConfigurator(std::shared_ptr<ConnectorLock> lock);
 };

@@ -69,11 +69,11 @@ protected:
         if (GetParam().gigE) {
             gigEBoard_.emplace(0);
             port_ = EthCamPort::create(0, gigEBoard_->handle());
-            configurator_ = std::make_unique<EthCameraConfigurator>();
+            configurator_ = std::make_unique<EthCameraConfigurator>(std::make_shared<ConnectorLock>());
         } else {
             genICamBoard_.emplace(1);
             port_ = QgcCamPort::create(0, genICamBoard_->handle());
-            configurator_ = std::make_unique<QgcCameraConfigurator>();
+            configurator_ = std::make_unique<QgcCameraConfigurator>(std::make_shared<ConnectorLock>());
         }
         port_->detect();
         ASSERT_TRUE(port_->isConnected());
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, CameraConfiguratorTest, ::testing::Values(kGi
 
 TEST(CameraConfiguratorFeatures, SevenFeaturesInTheHostsOrderHiddenUntilShownAndHiddenWhenTheConfiguratorGoes)
 {
-    auto configurator = std::make_unique<EthCameraConfigurator>();
+    auto configurator = std::make_unique<EthCameraConfigurator>(std::make_shared<ConnectorLock>());
     const std::shared_ptr<FeatureContainer> own = configurator->getFeatures().lock();
     const std::vector<std::string> names{"CameraFeatureKey", "CameraStringValue", "CameraIntValue", "CameraFloatValue",
         "CameraBooleanValue", "CameraEnumerationValue", "CameraCommand"};
