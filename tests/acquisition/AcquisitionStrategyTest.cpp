@@ -1,6 +1,6 @@
 // Host threads that copy images of one channel at once, one of them held inside its copy.
 #include "acquisition/AcquisitionStrategy.h"
-#include "acquisition/Pending.h"
+#include "features/XAVException.h"
 
 #include <gtest/gtest.h>
 
@@ -86,11 +86,17 @@ protected:
     }
 
     static constexpr int kOverwritten = 0xEE;
-    // The ring index of the current buffer; -1 for none.
-    std::int64_t currentIndex()
+    // The ring index of the current buffer, and of the last free one; -1 for none.
+    std::int64_t currentIndex() { return indexOf(coordinator_->lock()->current()); }
+    std::int64_t lastFreeIndex()
     {
-        const std::shared_ptr<Buffer> current = coordinator_->lock()->current().lock();
-        return current ? current->index() : -1;
+        const auto access = coordinator_->lock();
+        return access->freeQueue()->isEmpty() ? -1 : indexOf(access->freeQueue()->entries().back());
+    }
+    static std::int64_t indexOf(const std::weak_ptr<Buffer>& buffer)
+    {
+        const std::shared_ptr<Buffer> locked = buffer.lock();
+        return locked ? locked->index() : -1;
     }
     static std::vector<unsigned char> imageOf(unsigned char index)
     {
@@ -161,6 +167,6 @@ TEST_F(AcquisitionStrategyTest, ABufferGoesBackToTheDmaOnlyAfterTheLastCopyFromI
         }
         EXPECT_EQ(releases_, (Indices{0})) << "the last reader gave back its own buffer, and only that";
         EXPECT_EQ(currentIndex(), 1);
-        EXPECT_EQ(coordinator_->lock()->freeQueue()->entries().back().lock(), ring_[0]);
+        EXPECT_EQ(lastFreeIndex(), 0) << "back at the end of the free queue";
     }
 }
