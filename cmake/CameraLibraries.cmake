@@ -23,9 +23,13 @@ function(qt_camera_library target)
     message(FATAL_ERROR "qt_camera_library(${target}): DEFINITION is needed")
   endif()
   qt_runtime_library(${target})
-  # Only the C functions are exported.
+  # Only the C functions are exported: boost marks some of its symbols visible, and two libraries
+  # that export the same ones break the one-definition rule in a process that loads both.
   set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
                                              VISIBILITY_INLINES_HIDDEN ON)
+  if(NOT WIN32)
+    target_link_options(${target} PRIVATE "LINKER:--exclude-libs,ALL")
+  endif()
   add_library(${target}-link INTERFACE)
   target_include_directories(${target}-link INTERFACE $<TARGET_PROPERTY:${target},INTERFACE_INCLUDE_DIRECTORIES>)
   if(WIN32)
