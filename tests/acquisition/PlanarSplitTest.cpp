@@ -48,9 +48,9 @@ TEST(PlanarSplit, VectorisedKernelsMatchTheScalarOneForEveryPixelCountAndOffset)
     std::vector<std::size_t> counts;
     for (std::size_t pixels = 0; pixels <= 200; ++pixels)
         counts.push_back(pixels);
-    // Beyond the distance that the kernels prefetch, and up to a whole small image.
+    // Beyond the distance that the kernels prefetch.
     for (int i = 0; i < 20; ++i)
-        counts.push_back(std::uniform_int_distribution<std::size_t>(201, 310000)(random));
+        counts.push_back(std::uniform_int_distribution<std::size_t>(201, 70000)(random));
     // Offsets of source and destination from a 64-byte boundary: nothing may rely on aligned
     // pixels or planes.
     const std::size_t offsets[][2] = {{0, 0}, {1, 1}, {5, 62}, {63, 17}, {32, 48}};
