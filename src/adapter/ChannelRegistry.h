@@ -1,0 +1,83 @@
+#pragma once
+
+#include "adapter/VideoChannel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+class BoardContainer;
+
+/// Every channel of the library, numbered with ids 1, 2, 3 ... in creation order, the host's
+/// channel positions (creation order for every count of channels) and the handles the host has
+/// opened; a handle is a channel's id. Owns the channels and the board container.
+///
+/// Process-wide: instance() makes it on demand, destroyInstance() tears it down with everything
+/// under it. Threading: the tables take a mutex of their own, so host threads may open, find and
+/// release at once. The instance pointer takes a lock of its own too; but a registry that a
+/// thread obtained stays valid only while no destroyInstance runs, and load and destroyInstance
+/// must not overlap any other use: the exports ensure both with their process-wide lock.
+class ChannelRegistry {
+public:
+    /// Whether the registry exists.
+    static bool exists();
+    /// The registry; when none exists, framekit5's libraries are initialised (result not looked
+    /// at) and a new, empty one is made.
+    static ChannelRegistry& instance();
+    /// When the registry exists: stops every DMA port that still acquires (a port whose stop
+    /// fails hands no picture on any more), drops the channels with their engines,
+    /// configurators and connectors, then the board container with the boards; then frees
+    /// framekit5's libraries once more. Nothing when none exists. No failure escapes.
+    static void destroyInstance();
+
+    ~ChannelRegistry();
+    ChannelRegistry(const ChannelRegistry&) = delete;
+    ChannelRegistry& operator=(const ChannelRegistry&) = delete;
+
+    /// Makes the board container (kept also when the rest fails) and adds its channels in their
+    /// order. The container's failures pass unchanged.
+    void load();
+    /// Whether load has made a board container; a registry whose load failed counts as loaded
+    /// and is not loaded again before its tear-down.
+    bool isLoaded() const;
+    /// Registers `channel` under the next id and returns the id.
+    std::uint64_t add(std::shared_ptr<VideoChannel> channel);
+
+    /// The channel at `position`; std::runtime_error "index is not valid" outside the table.
+    std::weak_ptr<VideoChannel> channelAt(std::int64_t position) const;
+    /// The id at `position`; std::runtime_error "index is not valid" outside the table.
+    std::uint64_t idAt(std::int64_t position) const;
+
+    /// Opens the handle `id`: XAVException "Handle already exists" when it is open, "Channel
+    /// does not exits" when no channel has that id.
+    std::weak_ptr<VideoChannel> open(std::uint64_t id);
+    /// The channel of an open handle; XAVException "Invalid channelID" otherwise.
+    std::weak_ptr<VideoChannel> find(std::uint64_t handle) const;
+    /// Forgets an open handle; a handle that is not open is ignored.
+    void release(std::uint64_t handle);
+    /// The number of open handles.
+    std::size_t openCount() const;
+
+private:
+    ChannelRegistry() = default;
+
+    using ChannelTable = std::map<std::uint64_t, std::shared_ptr<VideoChannel>>;
+
+    /// The entry `position` steps from the first; REQUIRES tableMutex_.
+    ChannelTable::const_iterator entryAt(std::int64_t position) const;
+    /// Stops every port that still acquires, so that no picture reaches an engine that goes.
+    void stopAcquiringPorts() const;
+
+    // Guards the three tables and the counter.
+    mutable std::mutex tableMutex_;
+    std::shared_ptr<BoardContainer> boardContainer_;
+    // The last id given; ids are never reused within one registry.
+    std::uint64_t lastId_ = 0;
+    // Every id here is also in channels_; a channel is open at most once.
+    std::unordered_map<std::uint64_t, std::weak_ptr<VideoChannel>> openedHandles_;
+    // Ordered by id, which is creation order: walked for positions.
+    ChannelTable channels_;
+};
