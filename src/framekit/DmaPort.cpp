@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -148,7 +149,7 @@ void DmaPort::destroy(DmaPort* port)
     // The DMA still writes into the ring and the callback still enters the port: freeing either
     // would let the next picture land in freed memory, so the port is kept to the end of the
     // process, and from now on hands no picture on (its observer and the log may go).
-    port->abandoned_.store(true, std::memory_order_release);
+    port->detachObserver();
     logError(port->getLogger(), kFailureLevel, "dma(", port->portIndex_, ") still acquires after its stop failed (",
         stopFailure, "); the port and its buffers are kept");
 #if defined(__SANITIZE_ADDRESS__)
@@ -309,14 +310,25 @@ void DmaPort::stopAcquisition()
 
 void DmaPort::onAcquisition(std::int64_t picture)
 {
-    if (abandoned_.load(std::memory_order_acquire))
-        return;
-    // Nothing may reach the frame grabber's thread.
-    try {
-        receivePicture(picture);
-    } catch (const std::exception& error) {
-        logError(getLogger(), kErrorLevel, "Error in acquisition callback ", error.what());
+    // Counted in before the flag is read, both sequentially consistent: either this callback
+    // sees the port detached, or detachObserver sees it inside.
+    callbacksInside_.fetch_add(1);
+    if (!abandoned_.load()) {
+        // Nothing may reach the frame grabber's thread.
+        try {
+            receivePicture(picture);
+        } catch (const std::exception& error) {
+            logError(getLogger(), kErrorLevel, "Error in acquisition callback ", error.what());
+        }
     }
+    callbacksInside_.fetch_sub(1, std::memory_order_release);
+}
+
+void DmaPort::detachObserver()
+{
+    abandoned_.store(true);
+    while (callbacksInside_.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
 }
 
 void DmaPort::receivePicture(std::int64_t picture)

@@ -92,6 +92,10 @@ public:
     static std::uint64_t getTimestampFrequency();
 
     void onAcquisition(std::int64_t picture) override;
+    /// Hands no picture on from now on, and returns once no callback is inside the port any
+    /// more: afterwards the observer may go although the DMA still runs (a stop that failed).
+    /// Host threads; waits only for callbacks already under way.
+    void detachObserver();
 
     quor::tools::logging::Logger& getLogger() const { return logger_.get(); }
 
@@ -118,8 +122,10 @@ private:
     std::int32_t portIndex_ = -1;
     // Set before the DMA starts, cleared only after it stopped and the callback was removed.
     std::atomic<bool> running_{false};
-    // Set once the port is kept after a stop that failed; read by the callback thread.
+    // Set once the port hands no picture on (detachObserver); read by the callback thread.
     std::atomic<bool> abandoned_{false};
+    // Callbacks between their entry and their return; detachObserver waits for none.
+    std::atomic<std::uint32_t> callbacksInside_{0};
 
     std::shared_ptr<NumberFeature<std::uint64_t>> bufferCount_;
     std::shared_ptr<FeatureObserverCallback> bufferCountObserver_;
