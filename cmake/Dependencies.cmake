@@ -13,6 +13,11 @@ set(QT_GOOGLETEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest source
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(${QT_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/_deps/googletest EXCLUDE_FROM_ALL SYSTEM)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 at -O3 takes the std::string operator+ in gtest.cc (StreamingListener::UrlEncode) for
+  # a copy of 2^63 overlapping bytes: a false positive in code that is not ours to change.
+  target_compile_options(gtest PRIVATE -Wno-restrict)
+endif()
 include(GoogleTest)
 
 # Debian has no Google Benchmark for mingw: benchmarks are built on Linux only.

@@ -27,17 +27,30 @@ function(qt_runtime_library target)
   endif()
 endfunction()
 
+# The files that tests write (trace logs and the like) go below this directory of the build, one
+# directory per test program, never into the temporary directory that every build, run and user
+# shares.
+set(QT_TEST_OUTPUT_DIR "${CMAKE_BINARY_DIR}/test-output")
+
 # A GoogleTest program in the runtime tree, each test in a process of its own.
 #   qt_add_test(<target> SOURCES <file>... [LIBRARIES <library>...]
 #               [NOT_UNDER_WINE <gtest filter> REASON <why>])
 # NOT_UNDER_WINE names the tests that cannot run under wine. The Windows build leaves them out
 # of the discovered tests and lists them as one disabled test, <target>.NotUnderWine, that
 # ctest's summary names; configuring prints the reason. Elsewhere they run as usual.
+# The program knows its output directory as QT_TEST_OUTPUT_DIR (tests/support/TestOutput.h), in
+# the form its own file system names it, so that it also holds when the program runs by hand.
 function(qt_add_test target)
   cmake_parse_arguments(ARG "" "NOT_UNDER_WINE;REASON" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} GTest::gmock GTest::gtest_main)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${QT_TEST_BIN_DIR}")
+  set(outputDir "${QT_TEST_OUTPUT_DIR}/${target}")
+  file(MAKE_DIRECTORY "${outputDir}")
+  if(QT_TESTS_RUN_UNDER_WINE)
+    set(outputDir "Z:${outputDir}")
+  endif()
+  target_compile_definitions(${target} PRIVATE QT_TEST_OUTPUT_DIR="${outputDir}")
   set(filter)
   if(ARG_NOT_UNDER_WINE AND QT_TESTS_RUN_UNDER_WINE)
     if(NOT ARG_REASON)

@@ -1,11 +1,26 @@
 # Runs the Windows build's programs under wine: every test and the test discovery of
 # gtest_discover_tests go through CMAKE_CROSSCOMPILING_EMULATOR, the generated wine-run.
 #
-# The build's wine environment is in <build>/wine-env.sh. ctest needs a running wine server and
-# an initialised prefix, or each test waits for the server that it started to go away:
-#   source <build>/wine-env.sh && wineserver -p && wineboot -i   (output sent away), then ctest,
-#   then wineserver -k.   scripts/test.sh does that.
+# The build's wine environment is in <build>/wine-env.sh. ctest needs the build's wine session
+# (a persistent server and a booted prefix) before it starts, or each test waits for the server
+# that it started to go away:
+#   source <build>/wine-env.sh && wine_session_start, then ctest, then wine_session_stop.
+#   scripts/test.sh does that.
 find_program(QT_WINE wine REQUIRED)
+find_program(QT_WINESERVER wineserver REQUIRED)
+
+# Without its preloader, wine64 reserves the Windows address ranges only after the kernel has
+# placed the loader's heap, at random within a gigabyte above the loader: now and then the heap
+# lies where the shared user data page must go, and the program ends at once with status 1
+# ("failed to map the shared user data"). Debian ships the preloader in a package that wine64
+# only suggests.
+find_program(QT_WINE64 wine64 PATHS /usr/lib/wine REQUIRED)
+file(REAL_PATH "${QT_WINE64}" wine64)
+get_filename_component(wineLoaderDir "${wine64}" DIRECTORY)
+if(NOT EXISTS "${wineLoaderDir}/wine64-preloader")
+  message(FATAL_ERROR "${wineLoaderDir}/wine64-preloader is missing: without it, programs under wine fail "
+                      "now and then before they start. Install it (Debian: apt-get install wine64-preloader).")
+endif()
 
 # A prefix of the build's own, so that a run depends on no state of the user's wine.
 set(QT_WINEPREFIX "${CMAKE_BINARY_DIR}/wine-prefix" CACHE PATH "WINEPREFIX of the tests")

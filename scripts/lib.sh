@@ -1,11 +1,19 @@
 # Shared helpers of the project's scripts.
 
-# Runs "$@" as root (through sudo unless already root).
+# Runs "$@" as root (through sudo unless already root); without either it says so and fails.
 as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "$0: this step needs root, and there is no sudo: $*" >&2
+    return 1
+  fi
 }
 
-# Installs the Debian packages among "$@" that are not installed yet.
+# Installs the Debian packages among "$@" that are not installed yet. Without root and without
+# sudo it names them and fails.
 ensure_packages() {
   local missing=()
   local package
@@ -13,6 +21,12 @@ ensure_packages() {
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+    echo "$0 needs these Debian packages, and installing them needs root or sudo:" >&2
+    echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
+    echo "Run that as root, or run $0 as root." >&2
+    return 1
+  fi
   echo "== installing: ${missing[*]}"
   as_root apt-get update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
@@ -26,10 +40,12 @@ ensure_linux_build_packages() {
 }
 
 # What the Windows cross build and its run under wine need (boost: see mingw-boost.sh).
+# wine64-preloader, which wine64 only suggests: without it a program under wine fails now and
+# then before it starts (cmake/Wine.cmake).
 ensure_windows_build_packages() {
   ensure_packages cmake ninja-build googletest libboost1.81-dev dpkg-dev \
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 \
-    wine wine64
+    wine wine64 wine64-preloader
 }
 
 # Where built third-party parts are kept between runs, outside the source tree.

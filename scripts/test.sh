@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds the tree and runs every test: a normal build,
-# AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer, and the Windows build
-# (mingw-w64) under wine.
+# Installs what the build needs, builds the tree and runs every test: a normal build, a Release
+# build (compiled only, for the warnings of the optimiser), AddressSanitizer +
+# UndefinedBehaviorSanitizer, ThreadSanitizer, and the Windows build (mingw-w64) under wine.
 #   scripts/test.sh            all builds
-#   scripts/test.sh windows    only the named builds (normal, asan, tsan, windows)
+#   scripts/test.sh windows    only the named builds (normal, release, asan, tsan, windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 builds=("$@")
-[ ${#builds[@]} -gt 0 ] || builds=(normal asan tsan windows)
+[ ${#builds[@]} -gt 0 ] || builds=(normal release asan tsan windows)
+
+run_tests() {
+  ctest --test-dir "$1" --output-on-failure --no-tests=error -j "$(jobs)" --timeout 300
+}
 
 run_linux_build() {
   local name=$1 directory=$2 sanitizer=$3
@@ -17,7 +21,16 @@ run_linux_build() {
   ensure_linux_build_packages
   cmake -S . -B "$directory" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQT_WERROR=ON -DQT_SANITIZE="$sanitizer"
   cmake --build "$directory" -j "$(jobs)"
-  ctest --test-dir "$directory" --output-on-failure -j "$(jobs)" --timeout 300
+  run_tests "$directory"
+}
+
+# The build type a user builds; its tests are those of the normal build.
+run_release_build() {
+  local directory=build-release
+  echo "== Release build ($directory, compiled only)"
+  ensure_linux_build_packages
+  cmake -S . -B "$directory" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQT_WERROR=ON -DQT_SANITIZE=
+  cmake --build "$directory" -j "$(jobs)"
 }
 
 run_windows_build() {
@@ -30,13 +43,9 @@ run_windows_build() {
   cmake --build "$directory" -j "$(jobs)"
   (
     source "$directory/wine-env.sh"
-    mkdir -p "$WINEPREFIX"
-    # The server and the prefix are up before ctest, with their output sent away: a server that
-    # a test starts keeps ctest's pipes open for seconds after each test.
-    wineserver -p >/dev/null 2>&1
-    trap 'wineserver -k' EXIT
-    wineboot -i >/dev/null 2>&1
-    ctest --test-dir "$directory" --output-on-failure -j "$(jobs)" --timeout 300
+    wine_session_start
+    trap wine_session_stop EXIT
+    run_tests "$directory"
   )
 }
 
@@ -44,11 +53,12 @@ for build in "${builds[@]}"; do
   started=$SECONDS
   case "$build" in
     normal)  run_linux_build normal build "" ;;
+    release) run_release_build ;;
     asan)    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
                run_linux_build "ASan+UBSan" build-asan address ;;
     tsan)    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_linux_build TSan build-tsan thread ;;
     windows) run_windows_build ;;
-    *) echo "unknown build '$build' (normal, asan, tsan, windows)" >&2; exit 2 ;;
+    *) echo "unknown build '$build' (normal, release, asan, tsan, windows)" >&2; exit 2 ;;
   esac
   echo "== $build build passed in $((SECONDS - started)) s"
 done

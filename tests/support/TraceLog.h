@@ -3,31 +3,33 @@
 
 #include "platform/LibraryInitController.h"
 #include "support/Environment.h"
+#include "support/TestOutput.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace test_support {
 
-/// For the lifetime of the object, trace-hub appends to a file named after the running test,
-/// and the test holds one use of the library init controller, so the logging facade it binds
-/// goes with the object. Made before any logger is fetched; `levels`, when given, sets
-/// TRACE_HUB_LEVELS for the whole test.
+/// For the lifetime of the object, trace-hub appends to a file named after the running test in
+/// the test program's output directory, and the test holds one use of the library init
+/// controller, so the logging facade it binds goes with the object. Made before any logger is
+/// fetched; `levels`, when given, sets TRACE_HUB_LEVELS for the whole test. A log that cannot be
+/// made empty fails the test: it would hold an earlier run's lines or none at all.
 class TraceLog {
 public:
     explicit TraceLog(std::optional<std::string> levels = std::nullopt)
-        : path_(testing::TempDir() + "trace-" + testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()
-            + "-" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".log"),
-          file_("TRACE_HUB_FILE", path_)
+        : path_(testFilePath("trace", ".log")), file_("TRACE_HUB_FILE", path_.string())
     {
         if (levels)
             levels_.emplace("TRACE_HUB_LEVELS", *levels);
-        std::remove(path_.c_str());
+        if (!std::ofstream(path_, std::ios::trunc))
+            throw std::runtime_error("cannot make the trace log " + path_.string() + ": " + std::strerror(errno));
         LibraryInitController::init();
     }
     ~TraceLog() { LibraryInitController::deinit(); }
@@ -38,13 +40,15 @@ public:
     std::string text() const
     {
         std::ifstream file(path_);
+        if (!file)
+            throw std::runtime_error("cannot read the trace log " + path_.string() + ": " + std::strerror(errno));
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
     }
 
 private:
-    std::string path_;
+    std::filesystem::path path_;
     ScopedEnvironment file_;
     std::optional<ScopedEnvironment> levels_;
 };
