@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -47,8 +48,9 @@ TEST(PixelTransformation, NoTransformationCopiesExactlyTheImage)
 
     Bytes image(921600);
     std::iota(image.begin(), image.end(), std::uint8_t{0});
-    Bytes expected = image;
-    expected.insert(expected.end(), 4, kUntouched);
+    // Made at its full size: GCC 12 at -O3 takes an insert at the end for a copy out of bounds.
+    Bytes expected(image.size() + 4, kUntouched);
+    std::copy(image.begin(), image.end(), expected.begin());
     EXPECT_EQ(transformed(copy, bufferOf(image)), expected);
 }
 

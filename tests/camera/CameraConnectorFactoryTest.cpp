@@ -39,8 +39,11 @@ const std::vector<BoardType> kBoardTypes{{FkBoardTypeGigEDual, BackEnd::GigE, 0}
 std::string inventoryOfEveryType()
 {
     std::string json = R"({"boards": [)";
-    for (const BoardType& type : kBoardTypes)
-        json += (json.back() == '[' ? "" : ",") + std::string(R"({"type": )") + std::to_string(type.code) + "}";
+    for (const BoardType& type : kBoardTypes) {
+        if (json.back() != '[')
+            json += ',';
+        json += R"({"type": )" + std::to_string(type.code) + "}";
+    }
     return json + "]}";
 }
 

@@ -23,7 +23,9 @@ constexpr std::uint32_t kMostActionGroups = 256;
     throw InventoryError(where + ": " + message);
 }
 
-std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
+// Characters, not texts, around the key: GCC 12 at -O3 takes "\"" + std::string for a copy of
+// overlapping bytes (-Wrestrict).
+std::string quoted(std::string_view key) { return '"' + std::string(key) + '"'; }
 
 const json::object& objectOf(const json::value& value, const std::string& where, const char* what)
 {
