@@ -3,6 +3,8 @@
 // for both camera kinds. `getter` is the library function; each returns its status and sets
 // `value` only on status 0. Reentrant.
 
+#include "camera/CameraLibraryError.h"
+
 #include <cstdint>
 #include <string>
 
@@ -25,6 +27,6 @@ std::int32_t getStringParameter(Getter getter, std::uint64_t handle, const std::
     const char* text = nullptr;
     const std::int32_t status = getter(handle, name.c_str(), &text);
     if (status == 0)
-        value = text != nullptr ? text : "";
+        value = libraryText(text);
     return status;
 }
