@@ -1,0 +1,8 @@
+#include "adapter/ExportLock.h"
+
+quor::templates::platform::ReadWriteLock& exportLock()
+{
+    // Never destroyed: a host thread may still call an export while the process exits.
+    static auto* const lock = new quor::templates::platform::ReadWriteLock;
+    return *lock;
+}

@@ -1,0 +1,177 @@
+#pragma once
+// A host as the integration tests play it: the adapter library loaded from the runtime tree at
+// run time, reached only through its fifteen exports; the framekit5 stand-in's controls from
+// the same framekit5 that the adapter loads.
+
+#include "adapter/Exports.h"
+#include "framekit5/fk5sim.h"
+#include "platform/RuntimeRoot.h"
+#include "platform/SharedLibrary.h"
+#include "platform/os.h"
+#include "support/Environment.h"
+#include "support/TestOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace integration_test {
+
+/// `relative` (with '/') below the runtime root, in this target's form.
+inline std::string runtimePath(std::string relative)
+{
+    for (char& character : relative)
+        if (character == '/')
+            character = quor::templates::platform::os::kPathSeparator;
+    const char* root = getRuntimeRoot();
+    return root != nullptr ? std::string(root) + quor::templates::platform::os::kPathSeparator + relative : relative;
+}
+
+inline std::string adapterPath()
+{
+#if defined(_WIN32)
+    return runtimePath("bin/QuorTalvekAdapter.dll");
+#else
+    return runtimePath("lib/libQuorTalvekAdapter.so");
+#endif
+}
+
+/// A symbol of a loaded library as the type of `function`.
+template <typename Function> Function* resolve(const SharedLibrary& library, const char* name)
+{
+    auto* address = reinterpret_cast<Function*>(getLibrarySymbol(library.handle(), name));
+    EXPECT_NE(address, nullptr) << name;
+    return address;
+}
+
+#define QT_HOST_EXPORT(name) decltype(&::name) name = resolve<decltype(::name)>(*library_, #name)
+
+/// The adapter, loaded once and kept loaded, with its fifteen exports. Releases the handles
+/// noted with `keep` when it goes, as a host does before it ends.
+class Adapter {
+public:
+    Adapter() = default;
+    ~Adapter()
+    {
+        char error[256];
+        for (const std::uint64_t handle : kept_)
+            ReleaseVideoChannel(error, handle);
+    }
+    Adapter(const Adapter&) = delete;
+    Adapter& operator=(const Adapter&) = delete;
+
+    void keep(std::uint64_t handle) { kept_.push_back(handle); }
+
+private:
+    std::unique_ptr<SharedLibrary> library_ = loaded(adapterPath());
+
+public:
+    QT_HOST_EXPORT(GetVideoChannel);
+    QT_HOST_EXPORT(SetupCommonParams);
+    QT_HOST_EXPORT(ReleaseVideoChannel);
+    QT_HOST_EXPORT(GetImage);
+    QT_HOST_EXPORT(WaitForIntegration);
+    QT_HOST_EXPORT(GetImageAttributes);
+    QT_HOST_EXPORT(StartAcquisition);
+    QT_HOST_EXPORT(StopAcquisition);
+    QT_HOST_EXPORT(ExecuteCommand);
+    QT_HOST_EXPORT(ReadValue);
+    QT_HOST_EXPORT(WriteValue);
+    QT_HOST_EXPORT(GetFeatureName);
+    QT_HOST_EXPORT(GetFeatureType);
+    QT_HOST_EXPORT(GetFeatureAttr);
+    QT_HOST_EXPORT(GetValidEnum);
+
+    static std::unique_ptr<SharedLibrary> loaded(const std::string& path)
+    {
+        auto library = std::make_unique<SharedLibrary>(path.c_str(), false, true);
+        library->load();
+        if (!library->isLoaded())
+            throw std::runtime_error(path + " does not load: " + library->errorText());
+        return library;
+    }
+
+private:
+    std::vector<std::uint64_t> kept_;
+};
+
+#undef QT_HOST_EXPORT
+
+/// The framekit5 stand-in's controls that need no grabber handle.
+class StandIn {
+public:
+    void setFreeRun(bool enabled) { setFreeRun_(enabled ? 1 : 0); }
+    /// A counter summed over every grabber and DMA channel.
+    std::int64_t counter(std::int32_t which) { return getCounter_(which, nullptr, 0); }
+
+private:
+    std::unique_ptr<SharedLibrary> library_ = Adapter::loaded(runtimePath(
+#if defined(_WIN32)
+        "bin/framekit5.dll"
+#else
+        "bin/libframekit5.so"
+#endif
+        ));
+    decltype(&fk5sim_setFreeRun) setFreeRun_ = resolve<decltype(fk5sim_setFreeRun)>(*library_, "fk5sim_setFreeRun");
+    decltype(&fk5sim_getCounter) getCounter_ = resolve<decltype(fk5sim_getCounter)>(*library_, "fk5sim_getCounter");
+};
+
+/// Board 0 (GigE Vision) with an applet of one process whose two gray DMA channels deliver
+/// `framesPerSecond` pictures a second in free-run; board 1 without an applet variable, so that
+/// position 2 is an applet placeholder. Set for the object's lifetime.
+class Rig {
+public:
+    explicit Rig(int framesPerSecond = 200)
+        : appletPath_(test_support::testFilePath("applet", ".dsg").string()),
+          applet0_("QUOR_TALVEK_APPLET_0", writeApplet(appletPath_, framesPerSecond)),
+          applet1_("QUOR_TALVEK_APPLET_1", std::nullopt)
+    {
+    }
+
+private:
+    static std::string writeApplet(const std::string& path, int framesPerSecond)
+    {
+        std::ofstream file(path, std::ios::trunc);
+        file << "framekit5 applet 1\nname = HostApplet\n\n[process 0]\ndma = 0 1\ncamera-ports = 0 1\n";
+        for (int dma = 0; dma < 2; ++dma)
+            file << "\n[dma " << dma << "]\nwidth = 64\nheight = 48\nformat = 3\nframe-rate = " << framesPerSecond
+                 << "\n";
+        return path;
+    }
+
+    std::string appletPath_;
+    test_support::ScopedEnvironment applet0_;
+    test_support::ScopedEnvironment applet1_;
+};
+
+/// A host's error buffer.
+struct ErrorText {
+    char text[256] = "untouched";
+    char* get() { return text; }
+    std::string str() const { return text; }
+};
+
+/// A record as a host prepares it: every byte a marker, then the record size.
+inline VideoChannelRecord hostRecord(std::int32_t recordSize = 684)
+{
+    VideoChannelRecord record;
+    std::memset(&record, 0xAB, sizeof record);
+    record.recordSize = recordSize;
+    return record;
+}
+
+/// The picture number that the stand-in's pattern carries in the first eight bytes.
+inline std::uint64_t pictureNumber(const std::vector<unsigned char>& image)
+{
+    std::uint64_t number = 0;
+    std::memcpy(&number, image.data(), sizeof number);
+    return number;
+}
+
+} // namespace integration_test
