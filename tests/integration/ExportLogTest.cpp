@@ -1,0 +1,58 @@
+// The exports' lines in trace-hub's log.
+
+#include "integration/AdapterHost.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace integration_test {
+namespace {
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(ExportLog, TracesAndErrorLinesWhileTheHolderIsSet)
+{
+    const std::string log = test_support::testFilePath("trace", ".log").string();
+    std::ofstream(log, std::ios::trunc).close();
+    const test_support::ScopedEnvironment file("TRACE_HUB_FILE", log);
+    const test_support::ScopedEnvironment levels("TRACE_HUB_LEVELS", "1");
+    Rig rig;
+    Adapter adapter;
+    ErrorText error;
+    char value[256] = "";
+    // Before the first GetVideoChannel nothing is logged.
+    EXPECT_EQ(adapter.ReadValue(error.get(), 1, "BufferCount", value), 1);
+    EXPECT_EQ(error.str(), "Invalid channelID");
+    VideoChannelRecord record = hostRecord();
+    ASSERT_EQ(adapter.GetVideoChannel(error.get(), 0, &record), 0) << error.str();
+    EXPECT_EQ(adapter.ReadValue(error.get(), record.handle, "NoSuchFeature", value), 1);
+    const std::string readFailure = error.str();
+    std::uint32_t acq = 0;
+    EXPECT_EQ(adapter.WaitForIntegration(nullptr, record.handle, &acq), 1);
+    EXPECT_EQ(adapter.ReleaseVideoChannel(error.get(), record.handle), 0);
+    // After the tear-down nothing is logged either.
+    EXPECT_EQ(adapter.ReadValue(error.get(), record.handle, "BufferCount", value), 1);
+
+    const std::string text = fileText(log);
+    EXPECT_EQ(text.find("Invalid channelID"), std::string::npos) << text;
+    EXPECT_NE(text.find("source-file=QuorTalvekAdapter,source-line="), std::string::npos) << text;
+    EXPECT_NE(text.find("|Enter GetVideoChannel\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("|Leave GetVideoChannel: 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[5] quor.Talvek.Interface: thread-id="), std::string::npos) << text;
+    EXPECT_NE(text.find("|ReadValue exception: " + readFailure + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("|Leave ReadValue: 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("|WaitForIntegration exception: errstr is an invalid pointer.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("|Leave ReleaseVideoChannel: 0\n"), std::string::npos) << text;
+}
+
+} // namespace
+} // namespace integration_test

@@ -1,0 +1,133 @@
+// Host threads that meet in the exports: the build, the tear-down, strategies and lost pictures.
+
+#include "integration/HostGrab.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace integration_test {
+namespace {
+
+class HostThreads : public ::testing::Test {
+protected:
+    Rig rig_;
+    Adapter adapter_;
+    ErrorText error_;
+};
+
+// Both calls find no channels yet; one builds them, the other opens in the same registry.
+TEST_F(HostThreads, TwoFirstOpensBuildOnce)
+{
+    std::atomic<int> ready{0};
+    VideoChannelRecord records[2] = {hostRecord(), hostRecord()};
+    std::int32_t results[2] = {-1, -1};
+    std::vector<std::thread> hosts;
+    for (std::uint32_t host = 0; host < 2; ++host)
+        hosts.emplace_back([&, host] {
+            ErrorText error;
+            ++ready;
+            while (ready.load() < 2) { }
+            results[host] = adapter_.GetVideoChannel(error.get(), host, &records[host]);
+        });
+    for (std::thread& host : hosts)
+        host.join();
+    EXPECT_EQ(results[0], 0);
+    EXPECT_EQ(results[1], 0);
+    // One load: the positions name the ids of that one load.
+    EXPECT_EQ(records[0].handle, 1u);
+    EXPECT_EQ(records[1].handle, 2u);
+    adapter_.keep(records[0].handle);
+    adapter_.keep(records[1].handle);
+}
+
+// One thread releases both handles, the last one tearing everything down, while another is in
+// the image exports on the second handle: it sees the handle go, never freed memory.
+TEST_F(HostThreads, LastReleaseWhileAnotherThreadWaits)
+{
+    VideoChannelRecord records[2] = {hostRecord(), hostRecord()};
+    for (std::uint32_t position = 0; position < 2; ++position)
+        ASSERT_EQ(adapter_.GetVideoChannel(error_.get(), position, &records[position]), 0) << error_.str();
+    setGeometry(adapter_, records[1].handle, 64, 48);
+    ASSERT_EQ(adapter_.StartAcquisition(error_.get(), records[1].handle), 0) << error_.str();
+    std::atomic<int> calls{0};
+    std::string lastError;
+    std::thread waiter([&] {
+        ErrorText error;
+        std::vector<unsigned char> pixels(64 * 48);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::uint32_t acq = 0;
+            ++calls;
+            if (adapter_.WaitForIntegration(error.get(), records[1].handle, &acq) != 0
+                || adapter_.GetImage(error.get(), records[1].handle, pixels.data(), &acq) != 0)
+                break;
+        }
+        lastError = error.str();
+    });
+    while (calls.load() < 5) { }
+    EXPECT_EQ(adapter_.ReleaseVideoChannel(error_.get(), records[0].handle), 0) << error_.str();
+    EXPECT_EQ(adapter_.ReleaseVideoChannel(error_.get(), records[1].handle), 0) << error_.str();
+    waiter.join();
+    EXPECT_EQ(lastError, "Invalid channelID");
+}
+
+// The strategy is refused while the port acquires and stays as it was; the grab goes on.
+TEST_F(HostThreads, StrategyWriteWhileAcquiringIsRefused)
+{
+    const std::uint64_t handle = openChannel(adapter_, 0);
+    setGeometry(adapter_, handle, 64, 48);
+    char before[256] = "";
+    ASSERT_EQ(adapter_.ReadValue(error_.get(), handle, "AcquisitionStrategy", before), 0) << error_.str();
+    ASSERT_EQ(adapter_.StartAcquisition(error_.get(), handle), 0) << error_.str();
+    std::string failure;
+    std::thread grabber([&] {
+        try {
+            for (int image = 0; image < 30; ++image)
+                grabImage(adapter_, handle);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    });
+    for (const char* strategy : {"NewestOnly", "OldestFirst", "OldestFirstOverwrite"}) {
+        ErrorText error;
+        EXPECT_EQ(adapter_.WriteValue(error.get(), handle, "AcquisitionStrategy", strategy), 1) << strategy;
+    }
+    grabber.join();
+    EXPECT_EQ(failure, "");
+    char after[256] = "";
+    ASSERT_EQ(adapter_.ReadValue(error_.get(), handle, "AcquisitionStrategy", after), 0) << error_.str();
+    EXPECT_STREQ(after, before);
+    EXPECT_EQ(adapter_.StopAcquisition(error_.get(), handle), 0) << error_.str();
+}
+
+// Under "OldestFirst" a host that fetches too slowly learns of the lost pictures from GetImage.
+TEST_F(HostThreads, OldestFirstReportsLostPictures)
+{
+    StandIn standIn;
+    const std::uint64_t handle = openChannel(adapter_, 0);
+    setGeometry(adapter_, handle, 64, 48);
+    ASSERT_EQ(adapter_.WriteValue(error_.get(), handle, "AcquisitionStrategy", "OldestFirst"), 0) << error_.str();
+    const std::int64_t lostBefore = standIn.counter(Fk5simCounterLostPictures);
+    ASSERT_EQ(adapter_.StartAcquisition(error_.get(), handle), 0) << error_.str();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (standIn.counter(Fk5simCounterLostPictures) < lostBefore + 40)
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no picture lost";
+    std::uint32_t acq = 0;
+    EXPECT_EQ(adapter_.WaitForIntegration(error_.get(), handle, &acq), 0) << error_.str();
+    std::vector<unsigned char> pixels(64 * 48);
+    EXPECT_EQ(adapter_.GetImage(error_.get(), handle, pixels.data(), &acq), 1);
+    EXPECT_EQ(acq, 0x2000u);
+    EXPECT_TRUE(std::regex_match(error_.str(), std::regex("[1-9][0-9]* images lost due buffer overflow")))
+        << error_.str();
+    EXPECT_EQ(adapter_.StopAcquisition(error_.get(), handle), 0) << error_.str();
+}
+
+} // namespace
+} // namespace integration_test
