@@ -301,6 +301,10 @@ TEST(EthCameraConnectorGaps, AFailedRefreshAfterADetectionLeavesNothingBoundToTh
         "Feature could not be written. (Selected port is not available.)");
     EXPECT_EQ(rig.state(), ConnectorState::CameraConnected);
     EXPECT_EQ(rig.read("PortIndex"), "1");
+    EXPECT_EQ(failureText<XAVException>([&] { rig.execute("StartAcquisition"); }),
+        "Command could not be executed. (Cannot start aquisition: camera port index (1) is invalid)");
+    EXPECT_EQ(failureText<XAVException>([&] { rig.execute("StopAcquisition"); }),
+        "Command could not be executed. (Cannot stop aquisition: camera port index (1) is invalid)");
 
     // Detecting again releases the selected camera; the refresh fails once more.
     EXPECT_EQ(failureText<XAVException>([&] { rig.execute("Detect"); }),
