@@ -12,8 +12,10 @@
 namespace {
 
 // The instance pointer and its own lock: exports that find no registry may make it at once.
+// A plain pointer: a registry that the host never tore down is not destroyed at exit, when the
+// libraries that its tear-down calls may be gone.
 std::mutex instanceMutex;
-std::unique_ptr<ChannelRegistry> registryInstance;
+ChannelRegistry* registryInstance = nullptr;
 
 } // namespace
 
@@ -28,7 +30,7 @@ ChannelRegistry& ChannelRegistry::instance()
     const std::lock_guard held(instanceMutex);
     if (!registryInstance) {
         fk::Fk_InitLibraries(nullptr);
-        registryInstance.reset(new ChannelRegistry);
+        registryInstance = new ChannelRegistry;
     }
     return *registryInstance;
 }
@@ -38,7 +40,7 @@ void ChannelRegistry::destroyInstance()
     std::unique_ptr<ChannelRegistry> registry;
     {
         const std::lock_guard held(instanceMutex);
-        registry = std::move(registryInstance);
+        registry.reset(std::exchange(registryInstance, nullptr));
     }
     if (!registry)
         return;
