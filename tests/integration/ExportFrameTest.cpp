@@ -177,20 +177,20 @@ TEST_F(ExportFrame, RecordSizeDecidesTheFeatureSlots)
         ErrorText error;
         VideoChannelRecord record = hostRecord(c.recordSize);
         ASSERT_EQ(adapter_.GetVideoChannel(error.get(), 0, &record), 0) << error.str();
-        EXPECT_EQ(record.handle, 1u);
+        EXPECT_EQ(+record.handle, 1u);
         EXPECT_TRUE(bytesAre(record, 4, 8, 0xAB));
         EXPECT_TRUE(bytesAre(record, 32, 40, 0xAB));
         EXPECT_TRUE(bytesAre(record, 600, 624, 0xAB));
         EXPECT_TRUE(bytesAre(record, 632, 640, 0xAB));
         EXPECT_EQ(bytesAre(record, 640, 680, 0xAB), !c.featureSlots);
-        EXPECT_EQ(record.width, 64u);
-        EXPECT_EQ(record.height, 48u);
-        EXPECT_EQ(record.isFailed, 0u);
-        EXPECT_NE(record.getImage, 0u);
+        EXPECT_EQ(+record.width, 64u);
+        EXPECT_EQ(+record.height, 48u);
+        EXPECT_EQ(+record.isFailed, 0u);
+        EXPECT_NE(+record.getImage, 0u);
         if (c.featureSlots) {
-            EXPECT_EQ(record.releaseVideoChannel, reinterpret_cast<std::uintptr_t>(adapter_.ReleaseVideoChannel));
+            EXPECT_EQ(+record.releaseVideoChannel, reinterpret_cast<std::uintptr_t>(adapter_.ReleaseVideoChannel));
         }
-        EXPECT_EQ(record.getImageAttributes, reinterpret_cast<std::uintptr_t>(adapter_.GetImageAttributes));
+        EXPECT_EQ(+record.getImageAttributes, reinterpret_cast<std::uintptr_t>(adapter_.GetImageAttributes));
         EXPECT_EQ(adapter_.ReleaseVideoChannel(error.get(), record.handle), 0) << error.str();
     }
 }
@@ -202,9 +202,9 @@ TEST_F(ExportFrame, PlaceholderOpensAndFailsWithItsText)
     VideoChannelRecord record = hostRecord();
     ASSERT_EQ(adapter_.GetVideoChannel(error.get(), 2, &record), 0) << error.str();
     adapter_.keep(record.handle);
-    EXPECT_EQ(record.isFailed, 1u);
-    EXPECT_EQ(record.width, 0u);
-    EXPECT_EQ(record.height, 0u);
+    EXPECT_EQ(+record.isFailed, 1u);
+    EXPECT_EQ(+record.width, 0u);
+    EXPECT_EQ(+record.height, 0u);
     EXPECT_NE(std::string(record.channelName).find(": Invalid Applet "), std::string::npos) << record.channelName;
     EXPECT_EQ(adapter_.StartAcquisition(error.get(), record.handle), 1);
     EXPECT_EQ(error.str(), "QUOR_TALVEK_APPLET_1 is not a valid environment variable.");
@@ -221,7 +221,7 @@ TEST_F(ExportFrame, HandlesAndTearDown)
     VideoChannelRecord again = hostRecord();
     EXPECT_EQ(adapter_.GetVideoChannel(error.get(), 1, &again), 1);
     EXPECT_EQ(error.str(), "Handle already exists");
-    EXPECT_EQ(again.handle, first);
+    EXPECT_EQ(+again.handle, first);
     EXPECT_EQ(adapter_.ReleaseVideoChannel(error.get(), first), 0);
     // Everything went: the old handle is not open in the new cycle.
     EXPECT_EQ(adapter_.StartAcquisition(error.get(), first), 1);

@@ -30,14 +30,14 @@ TEST_F(Grab, FullGrabDeliversIncreasingPictures)
     for (int image = 0; image < 10; ++image) {
         const GrabbedImage grabbed = grabImage(adapter_, handle);
         const tsXAV_ImageAttributes& a = grabbed.attributes;
-        EXPECT_EQ(a.width, 32u);
-        EXPECT_EQ(a.height, 16u);
-        EXPECT_EQ(a.width2, 32u);
-        EXPECT_EQ(a.width3, 32u);
-        EXPECT_EQ(a.height2, 16u);
-        EXPECT_EQ(a.pixelFormat, 0);
-        EXPECT_EQ(a.xOffset2, a.xOffset);
-        EXPECT_GT(a.timestamp, previousStamp);
+        EXPECT_EQ(+a.width, 32u);
+        EXPECT_EQ(+a.height, 16u);
+        EXPECT_EQ(+a.width2, 32u);
+        EXPECT_EQ(+a.width3, 32u);
+        EXPECT_EQ(+a.height2, 16u);
+        EXPECT_EQ(+a.pixelFormat, 0);
+        EXPECT_EQ(+a.xOffset2, +a.xOffset);
+        EXPECT_GT(+a.timestamp, previousStamp);
         EXPECT_GT(pictureNumber(grabbed.pixels), previousPicture);
         previousStamp = a.timestamp;
         previousPicture = pictureNumber(grabbed.pixels);
@@ -70,7 +70,7 @@ TEST_F(Grab, GetImageRefusesBufferOfAnotherGeometry)
     tsXAV_ImageAttributes attributes{};
     attributes.recordSize = sizeof attributes;
     ASSERT_EQ(adapter_.GetImageAttributes(error_.get(), handle, &attributes, &acq), 0) << error_.str();
-    ASSERT_EQ(attributes.width, 32u);
+    ASSERT_EQ(+attributes.width, 32u);
     std::vector<unsigned char> host(std::size_t{attributes.width} * attributes.height, 0x5A);
     EXPECT_EQ(adapter_.GetImage(error_.get(), handle, host.data(), &acq), 1);
     EXPECT_EQ(acq, 0x2000u);

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,8 +40,8 @@ TEST_F(HostThreads, TwoFirstOpensBuildOnce)
     EXPECT_EQ(results[0], 0);
     EXPECT_EQ(results[1], 0);
     // One load: the positions name the ids of that one load.
-    EXPECT_EQ(records[0].handle, 1u);
-    EXPECT_EQ(records[1].handle, 2u);
+    EXPECT_EQ(+records[0].handle, 1u);
+    EXPECT_EQ(+records[1].handle, 2u);
     adapter_.keep(records[0].handle);
     adapter_.keep(records[1].handle);
 }
@@ -124,8 +123,9 @@ TEST_F(HostThreads, OldestFirstReportsLostPictures)
     std::vector<unsigned char> pixels(64 * 48);
     EXPECT_EQ(adapter_.GetImage(error_.get(), handle, pixels.data(), &acq), 1);
     EXPECT_EQ(acq, 0x2000u);
-    EXPECT_TRUE(std::regex_match(error_.str(), std::regex("[1-9][0-9]* images lost due buffer overflow")))
-        << error_.str();
+    const std::string text = error_.str();
+    const std::size_t count = text.find_first_not_of("0123456789");
+    EXPECT_TRUE(count > 0 && text[0] != '0' && text.substr(count) == " images lost due buffer overflow") << text;
     EXPECT_EQ(adapter_.StopAcquisition(error_.get(), handle), 0) << error_.str();
 }
 
