@@ -6,7 +6,9 @@
 #include "framekit/AppletProcess.h"
 #include "framekit/BoardWrapper.h"
 #include "framekit/DmaPort.h"
+#include "platform/os.h"
 #include "support/FailureText.h"
+#include "support/TraceLog.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,7 @@ TEST(BoardContainer, ABoardWhoseAppletFailsBecomesOnePlaceholderThatFailsWithIts
         {"no loader accepts the file", unknownKind.path(), "Given path does not refer an kcf file!"},
         {"no DMA port", withoutDma.path(), "No dma channes were found"},
     };
+    const test_support::TraceLog log("5");
     const AppletVariable genICam(1, runtimeFile(kDualProcessRgb));
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
@@ -116,5 +119,8 @@ TEST(BoardContainer, ABoardWhoseAppletFailsBecomesOnePlaceholderThatFailsWithIts
             EXPECT_EQ(failureText<std::runtime_error>(operation), test.failure);
         EXPECT_TRUE(channels[1]->isValid());
         EXPECT_EQ(featureNames(*channels[1]), channelFeatures(false));
+        EXPECT_NE(log.text().find("[5] quor.Talvek.BoardContainer: thread-id="
+                      + std::to_string(quor::templates::platform::os::currentThreadId()) + "|" + test.failure + "\n"),
+            std::string::npos);
     }
 }
