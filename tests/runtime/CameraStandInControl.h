@@ -6,10 +6,10 @@
 #include "platform/RuntimeRoot.h"
 #include "quor_genicam/qgcsim.h"
 #include "support/Environment.h"
+#include "support/TestOutput.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -119,15 +119,18 @@ private:
 };
 
 /// An inventory file of a test, named by FK5SIM_INVENTORY while the object lives; make it before
-/// the first call of a stand-in. It lies in the working directory (the build tree's, under
-/// ctest), named after the running test, so that no two tests share it.
+/// the first call of a stand-in. It lies in the test program's output directory of the build
+/// tree, named after the running test, so that no two tests, builds or runs share it.
 class TestInventory {
 public:
     explicit TestInventory(const std::string& json)
-        : path_(std::filesystem::current_path() / (uniqueName() + ".json")),
-          environment_("FK5SIM_INVENTORY", path_.string())
+        : path_(test_support::testFilePath("camsim", ".json")), environment_("FK5SIM_INVENTORY", path_.string())
     {
-        std::ofstream(path_, std::ios::binary) << json;
+        std::ofstream file(path_, std::ios::binary | std::ios::trunc);
+        file << json;
+        file.close();
+        if (!file)
+            throw std::runtime_error("cannot write the test inventory " + path_.string());
     }
     ~TestInventory()
     {
@@ -138,16 +141,6 @@ public:
     TestInventory& operator=(const TestInventory&) = delete;
 
 private:
-    static std::string uniqueName()
-    {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("camsim-") + test->test_suite_name() + "-" + test->name();
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
-                c = '_';
-        return name;
-    }
-
     std::filesystem::path path_;
     test_support::ScopedEnvironment environment_;
 };
