@@ -109,6 +109,12 @@ public:
     void setFreeRun(bool enabled) { setFreeRun_(enabled ? 1 : 0); }
     /// A counter summed over every grabber and DMA channel.
     std::int64_t counter(std::int32_t which) { return getCounter_(which, nullptr, 0); }
+    /// The open grabber of a board, which the exports never show, for deterministic delivery.
+    FkGrabber* grabber(std::int32_t boardIndex) { return getGrabber_(boardIndex); }
+    std::int32_t deliver(FkGrabber* grabber, std::uint32_t dma, std::int32_t count)
+    {
+        return deliverPictures_(grabber, dma, count);
+    }
 
 private:
     std::unique_ptr<SharedLibrary> library_ = Adapter::loaded(runtimePath(
@@ -120,6 +126,9 @@ private:
         ));
     decltype(&fk5sim_setFreeRun) setFreeRun_ = resolve<decltype(fk5sim_setFreeRun)>(*library_, "fk5sim_setFreeRun");
     decltype(&fk5sim_getCounter) getCounter_ = resolve<decltype(fk5sim_getCounter)>(*library_, "fk5sim_getCounter");
+    decltype(&fk5sim_getGrabber) getGrabber_ = resolve<decltype(fk5sim_getGrabber)>(*library_, "fk5sim_getGrabber");
+    decltype(&fk5sim_deliverPictures) deliverPictures_
+        = resolve<decltype(fk5sim_deliverPictures)>(*library_, "fk5sim_deliverPictures");
 };
 
 /// Board 0 (GigE Vision) with an applet of one process whose two gray DMA channels deliver

@@ -145,5 +145,29 @@ TEST_F(Grab, TwoThreadsOnOneChannelLoseNoBuffer)
     EXPECT_EQ(adapter_.StopAcquisition(error_.get(), handle), 0) << error_.str();
 }
 
+// With free-run off the host finds the grabber behind the exports through the stand-in and has
+// pictures delivered when it asks: exactly those it asked for arrive, in order.
+TEST_F(Grab, DeterministicDeliveryThroughTheExports)
+{
+    StandIn standIn;
+    standIn.setFreeRun(false);
+    EXPECT_EQ(standIn.grabber(0), nullptr);
+    const std::uint64_t handle = openChannel(adapter_, 0);
+    setGeometry(adapter_, handle, 64, 48);
+    ASSERT_EQ(adapter_.StartAcquisition(error_.get(), handle), 0) << error_.str();
+    FkGrabber* const grabber = standIn.grabber(0);
+    ASSERT_NE(grabber, nullptr);
+    EXPECT_EQ(standIn.grabber(1), nullptr);
+    ASSERT_EQ(standIn.deliver(grabber, 0, 3), 3);
+    std::vector<std::uint64_t> pictures;
+    for (int image = 0; image < 3; ++image)
+        pictures.push_back(pictureNumber(grabImage(adapter_, handle).pixels));
+    EXPECT_EQ(pictures, (std::vector<std::uint64_t>{pictures[0], pictures[0] + 1, pictures[0] + 2}));
+    std::uint32_t acq = 0;
+    EXPECT_EQ(adapter_.WaitForIntegration(error_.get(), handle, &acq), 0) << error_.str();
+    EXPECT_EQ(acq, kAcqPending);
+    EXPECT_EQ(adapter_.StopAcquisition(error_.get(), handle), 0) << error_.str();
+}
+
 } // namespace
 } // namespace integration_test

@@ -22,8 +22,9 @@ std::int32_t writeAnswer(const std::string& bytes, void* buffer, std::uint32_t* 
     if (bytes.size() > *size) {
         const std::uint32_t capacity = *size;
         *size = static_cast<std::uint32_t>(bytes.size());
-        throw Failure(FkErrorBufferTooSmall, "the answer needs " + std::to_string(bytes.size()) +
-                                                 " bytes and the buffer holds " + std::to_string(capacity));
+        throw Failure(FkErrorBufferTooSmall,
+            "the answer needs " + std::to_string(bytes.size()) + " bytes and the buffer holds "
+                + std::to_string(capacity));
     }
     std::memcpy(buffer, bytes.data(), bytes.size());
     *size = static_cast<std::uint32_t>(bytes.size());
@@ -94,7 +95,7 @@ void Simulator::refuseOnCallbackThread(const char* what) const
         for (const auto& [id, channel] : grabber->dmaChannels())
             if (channel.isCallbackThread(caller))
                 throw Failure(FkErrorCallbackThread,
-                              std::string(what) + " waits for callback threads and is refused on one of them");
+                    std::string(what) + " waits for callback threads and is refused on one of them");
 }
 
 void Simulator::joinStopped(std::unique_lock<std::mutex>& lock, std::map<DmaChannel*, std::thread>& stopping)
@@ -129,8 +130,8 @@ MemoryHead& Simulator::channelHead(Grabber& grabber, std::uint32_t dmaIndex, FkM
     grabber.dmaChannel(dmaIndex);
     MemoryHead& memoryHead = grabber.memoryHead(head);
     if (memoryHead.boundDma && *memoryHead.boundDma != dmaIndex)
-        throw Failure(FkErrorInvalidMemory,
-                      "the memory head belongs to DMA channel " + std::to_string(*memoryHead.boundDma));
+        throw Failure(
+            FkErrorInvalidMemory, "the memory head belongs to DMA channel " + std::to_string(*memoryHead.boundDma));
     return memoryHead;
 }
 
@@ -163,8 +164,9 @@ void Simulator::checkBoardFailure(EntryPoint entry, const BoardEntry& board) con
 {
     const auto found = board.failures.find(entry);
     if (found != board.failures.end())
-        throw Failure(found->second, std::string(entryPointName(entry)) + " fails for board " +
-                                         std::to_string(board.index) + " as the inventory says");
+        throw Failure(found->second,
+            std::string(entryPointName(entry)) + " fails for board " + std::to_string(board.index)
+                + " as the inventory says");
 }
 
 void Simulator::checkArmedFailures(EntryPoint entry, FkGrabber* grabber)
@@ -215,8 +217,8 @@ const char* Simulator::boardNameByType(std::int32_t boardType, std::uint32_t for
     return boardNames_.insert(named != nullptr ? *named : std::string(builtIn)).first->c_str();
 }
 
-FkGrabber* Simulator::open(EntryPoint entry, const char* path, std::int32_t boardIndex, std::int32_t reserved,
-                           AppletKind kind)
+FkGrabber* Simulator::open(
+    EntryPoint entry, const char* path, std::int32_t boardIndex, std::int32_t reserved, AppletKind kind)
 {
     if (path == nullptr)
         throw Failure(FkErrorInvalidArgument, "the file's path is null");
@@ -263,7 +265,8 @@ std::int32_t Simulator::freeGrabber(FkGrabber* handle)
 FkMemHead* Simulator::allocateMemoryHead(FkGrabber* handle, std::uint64_t totalSize, std::uint64_t bufferCount)
 {
     if (bufferCount > kMostBuffers)
-        throw Failure(FkErrorInvalidArgument, "a memory head holds at most " + std::to_string(kMostBuffers) + " buffers");
+        throw Failure(
+            FkErrorInvalidArgument, "a memory head holds at most " + std::to_string(kMostBuffers) + " buffers");
     if (bufferCount == 0 ? totalSize != 0 : totalSize % bufferCount != 0)
         throw Failure(FkErrorInvalidArgument,
             "the total size of " + std::to_string(totalSize) + " bytes is no multiple of the buffer count "
@@ -280,8 +283,8 @@ std::int32_t Simulator::freeMemoryHead(FkGrabber* handle, FkMemHead* head)
     return FkOk;
 }
 
-std::int32_t Simulator::addMemory(FkGrabber* handle, void* buffer, std::uint64_t size, std::uint64_t index,
-                                  FkMemHead* head)
+std::int32_t Simulator::addMemory(
+    FkGrabber* handle, void* buffer, std::uint64_t size, std::uint64_t index, FkMemHead* head)
 {
     std::lock_guard lock(shared_.mutex);
     MemoryHead& memoryHead = grabber(handle).memoryHead(head);
@@ -309,24 +312,24 @@ std::int32_t Simulator::parameterIdByName(FkGrabber* handle, const char* name)
     return grabber(handle).parameterIdByName(name);
 }
 
-std::int32_t Simulator::setParameter(FkGrabber* handle, std::int32_t id, const void* value, std::uint32_t index,
-                                     std::optional<std::int32_t> type)
+std::int32_t Simulator::setParameter(
+    FkGrabber* handle, std::int32_t id, const void* value, std::uint32_t index, std::optional<std::int32_t> type)
 {
     std::lock_guard lock(shared_.mutex);
     grabber(handle).setParameter(id, value, index, type);
     return FkOk;
 }
 
-std::int32_t Simulator::getParameter(FkGrabber* handle, std::int32_t id, void* value, std::uint32_t index,
-                                     std::optional<std::int32_t> type)
+std::int32_t Simulator::getParameter(
+    FkGrabber* handle, std::int32_t id, void* value, std::uint32_t index, std::optional<std::int32_t> type)
 {
     std::lock_guard lock(shared_.mutex);
     grabber(handle).getParameter(id, value, index, type);
     return FkOk;
 }
 
-std::int32_t Simulator::getBufferParameter(FkGrabber* handle, std::int32_t id, void* value, std::uint32_t dmaIndex,
-                                           FkMemHead* head, std::int64_t bufferIndex)
+std::int32_t Simulator::getBufferParameter(
+    FkGrabber* handle, std::int32_t id, void* value, std::uint32_t dmaIndex, FkMemHead* head, std::int64_t bufferIndex)
 {
     if (id != FkParamImageTimestamp)
         return getParameter(handle, id, value, dmaIndex, std::nullopt);
@@ -339,7 +342,7 @@ std::int32_t Simulator::getBufferParameter(FkGrabber* handle, std::int32_t id, v
 }
 
 std::int32_t Simulator::parameterProperty(FkGrabber* handle, std::int32_t id, std::int32_t property,
-                                          std::optional<std::uint32_t> index, void* buffer, std::uint32_t* size)
+    std::optional<std::uint32_t> index, void* buffer, std::uint32_t* size)
 {
     requireAnswerBuffer(buffer, size);
     std::lock_guard lock(shared_.mutex);
@@ -347,7 +350,7 @@ std::int32_t Simulator::parameterProperty(FkGrabber* handle, std::int32_t id, st
 }
 
 std::int32_t Simulator::systemInformation(FkGrabber* handle, std::int32_t selector, std::int32_t reserved,
-                                          std::int32_t argument, void* buffer, std::uint32_t* size)
+    std::int32_t argument, void* buffer, std::uint32_t* size)
 {
     requireAnswerBuffer(buffer, size);
     requireZero(reserved, "the third argument");
@@ -377,8 +380,8 @@ std::int32_t Simulator::systemInformation(FkGrabber* handle, std::int32_t select
     }
 }
 
-std::int32_t Simulator::registerCallback(FkGrabber* handle, std::uint32_t dmaIndex, const FkApcControl* control,
-                                         std::int32_t reserved)
+std::int32_t Simulator::registerCallback(
+    FkGrabber* handle, std::uint32_t dmaIndex, const FkApcControl* control, std::int32_t reserved)
 {
     requireZero(reserved, "the fourth argument");
     if (control != nullptr)
@@ -388,8 +391,8 @@ std::int32_t Simulator::registerCallback(FkGrabber* handle, std::uint32_t dmaInd
     return FkOk;
 }
 
-std::int32_t Simulator::startAcquisition(FkGrabber* handle, std::uint32_t dmaIndex, std::int64_t pictureCount,
-                                         std::int32_t mode, FkMemHead* head)
+std::int32_t Simulator::startAcquisition(
+    FkGrabber* handle, std::uint32_t dmaIndex, std::int64_t pictureCount, std::int32_t mode, FkMemHead* head)
 {
     if (pictureCount != FkInfinite)
         throw Failure(FkErrorInvalidArgument, "a DMA channel acquires until it is stopped (FkInfinite pictures)");
@@ -411,8 +414,8 @@ std::int32_t Simulator::startAcquisition(FkGrabber* handle, std::uint32_t dmaInd
     return FkOk;
 }
 
-std::int32_t Simulator::stopAcquisition(FkGrabber* handle, std::uint32_t dmaIndex, FkMemHead* head,
-                                        std::int32_t reserved)
+std::int32_t Simulator::stopAcquisition(
+    FkGrabber* handle, std::uint32_t dmaIndex, FkMemHead* head, std::int32_t reserved)
 {
     requireZero(reserved, "the fourth argument");
     std::unique_lock lock(shared_.mutex);
@@ -429,7 +432,8 @@ std::int32_t Simulator::stopAcquisition(FkGrabber* handle, std::uint32_t dmaInde
     if (channel.state() == DmaChannel::State::Idle)
         throw Failure(FkErrorAcquisitionNotRunning, "DMA channel " + std::to_string(dmaIndex) + " does not acquire");
     if (!channel.writesInto(grabber(handle).memoryHead(head)))
-        throw Failure(FkErrorInvalidMemory, "DMA channel " + std::to_string(dmaIndex) + " acquires into another memory head");
+        throw Failure(
+            FkErrorInvalidMemory, "DMA channel " + std::to_string(dmaIndex) + " acquires into another memory head");
     std::map<DmaChannel*, std::thread> stopping;
     stopping.emplace(&channel, channel.beginStop());
     joinStopped(lock, stopping);
@@ -437,7 +441,7 @@ std::int32_t Simulator::stopAcquisition(FkGrabber* handle, std::uint32_t dmaInde
 }
 
 std::int64_t Simulator::bufferOfPicture(FkGrabber* handle, std::int32_t selector, std::int64_t picture,
-                                        std::uint32_t dmaIndex, std::int32_t reserved, FkMemHead* head)
+    std::uint32_t dmaIndex, std::int32_t reserved, FkMemHead* head)
 {
     if (selector != FkSelectBufferOfPicture)
         throw Failure(FkErrorInvalidArgument, "image selector " + std::to_string(selector) + " is unknown");
@@ -459,22 +463,25 @@ void* Simulator::imageOfPicture(FkGrabber* handle, std::int64_t picture, std::ui
     return memoryHead.slot(*index).address;
 }
 
-std::int64_t Simulator::status(FkGrabber* handle, std::int32_t selector, std::int64_t argument, std::uint32_t dmaIndex,
-                               FkMemHead* head)
+std::int64_t Simulator::status(
+    FkGrabber* handle, std::int32_t selector, std::int64_t argument, std::uint32_t dmaIndex, FkMemHead* head)
 {
     requireZero(argument, "the status argument");
     std::lock_guard lock(shared_.mutex);
     Grabber& open = grabber(handle);
     const MemoryHead& memoryHead = channelHead(open, dmaIndex, head);
     switch (selector) {
-    case FkStatusLostImages: return open.dmaChannel(dmaIndex).lostSinceStart();
-    case FkStatusUnblockProbe: return static_cast<std::int64_t>(memoryHead.blockedCount());
-    default: throw Failure(FkErrorInvalidArgument, "status " + std::to_string(selector) + " is unknown");
+    case FkStatusLostImages:
+        return open.dmaChannel(dmaIndex).lostSinceStart();
+    case FkStatusUnblockProbe:
+        return static_cast<std::int64_t>(memoryHead.blockedCount());
+    default:
+        throw Failure(FkErrorInvalidArgument, "status " + std::to_string(selector) + " is unknown");
     }
 }
 
-std::int32_t Simulator::setStatus(FkGrabber* handle, std::int32_t selector, std::int64_t argument,
-                                  std::uint32_t dmaIndex, FkMemHead* head)
+std::int32_t Simulator::setStatus(
+    FkGrabber* handle, std::int32_t selector, std::int64_t argument, std::uint32_t dmaIndex, FkMemHead* head)
 {
     if (selector != FkCmdUnblock)
         throw Failure(FkErrorInvalidArgument, "status command " + std::to_string(selector) + " is unknown");
@@ -547,18 +554,24 @@ std::int64_t Simulator::counter(std::int32_t counter, FkGrabber* handle, std::ui
         return handle != nullptr ? grabber(handle).dmaChannel(dmaIndex).counters().*field : shared_.totals.*field;
     };
     switch (counter) {
-    case Fk5simCounterUnblocks: return channelCounter(&ChannelCounters::unblocks);
-    case Fk5simCounterLostPictures: return channelCounter(&ChannelCounters::lostPictures);
-    case Fk5simCounterDeliveredPictures: return channelCounter(&ChannelCounters::deliveredPictures);
-    case Fk5simCounterCallbacks: return channelCounter(&ChannelCounters::callbacks);
+    case Fk5simCounterUnblocks:
+        return channelCounter(&ChannelCounters::unblocks);
+    case Fk5simCounterLostPictures:
+        return channelCounter(&ChannelCounters::lostPictures);
+    case Fk5simCounterDeliveredPictures:
+        return channelCounter(&ChannelCounters::deliveredPictures);
+    case Fk5simCounterCallbacks:
+        return channelCounter(&ChannelCounters::callbacks);
     case Fk5simCounterOversizedPictures:
         return channelCounter(&ChannelCounters::oversizedPictures);
     case Fk5simCounterRegisteredCallbacks:
         return countChannels([](const DmaChannel& channel) { return channel.callback().has_value(); });
     case Fk5simCounterGeneratorThreads:
         return countChannels([](const DmaChannel& channel) { return channel.threadAlive(); });
-    case Fk5simCounterOpenGrabbers: return static_cast<std::int64_t>(grabbers_.size());
-    default: throw Failure(FkErrorInvalidArgument, "counter " + std::to_string(counter) + " is unknown");
+    case Fk5simCounterOpenGrabbers:
+        return static_cast<std::int64_t>(grabbers_.size());
+    default:
+        throw Failure(FkErrorInvalidArgument, "counter " + std::to_string(counter) + " is unknown");
     }
 }
 
@@ -566,6 +579,15 @@ std::int32_t Simulator::boardIndexOf(FkGrabber* handle)
 {
     std::lock_guard lock(shared_.mutex);
     return grabber(handle).board().index;
+}
+
+FkGrabber* Simulator::openGrabberOf(std::int32_t boardIndex)
+{
+    std::lock_guard lock(shared_.mutex);
+    for (const auto& [token, grabber] : grabbers_)
+        if (grabber->board().index == boardIndex)
+            return reinterpret_cast<FkGrabber*>(token);
+    return nullptr;
 }
 
 } // namespace fk5

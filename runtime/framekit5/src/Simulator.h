@@ -3,8 +3,8 @@
 #include "AppletDescription.h"
 #include "DmaChannel.h"
 #include "EntryPoint.h"
-#include "FaultInjector.h"
 #include "Failure.h"
+#include "FaultInjector.h"
 #include "Grabber.h"
 #include "Inventory.h"
 #include "framekit5/framekit5.h"
@@ -44,8 +44,8 @@ public:
     std::int32_t initLibraries();
     std::int32_t boardType(std::int32_t boardIndex);
     const char* boardNameByType(std::int32_t boardType, std::uint32_t form);
-    FkGrabber* open(EntryPoint entry, const char* path, std::int32_t boardIndex, std::int32_t reserved,
-                    AppletKind kind);
+    FkGrabber* open(
+        EntryPoint entry, const char* path, std::int32_t boardIndex, std::int32_t reserved, AppletKind kind);
     std::int32_t freeGrabber(FkGrabber* grabber);
 
     FkMemHead* allocateMemoryHead(FkGrabber* grabber, std::uint64_t totalSize, std::uint64_t bufferCount);
@@ -54,29 +54,29 @@ public:
     std::int32_t deleteMemory(FkGrabber* grabber, FkMemHead* head, std::uint64_t index);
 
     std::int32_t parameterIdByName(FkGrabber* grabber, const char* name);
-    std::int32_t setParameter(FkGrabber* grabber, std::int32_t id, const void* value, std::uint32_t index,
-                              std::optional<std::int32_t> type);
-    std::int32_t getParameter(FkGrabber* grabber, std::int32_t id, void* value, std::uint32_t index,
-                              std::optional<std::int32_t> type);
+    std::int32_t setParameter(
+        FkGrabber* grabber, std::int32_t id, const void* value, std::uint32_t index, std::optional<std::int32_t> type);
+    std::int32_t getParameter(
+        FkGrabber* grabber, std::int32_t id, void* value, std::uint32_t index, std::optional<std::int32_t> type);
     std::int32_t getBufferParameter(FkGrabber* grabber, std::int32_t id, void* value, std::uint32_t dmaIndex,
-                                    FkMemHead* head, std::int64_t bufferIndex);
+        FkMemHead* head, std::int64_t bufferIndex);
     std::int32_t parameterProperty(FkGrabber* grabber, std::int32_t id, std::int32_t property,
-                                   std::optional<std::uint32_t> index, void* buffer, std::uint32_t* size);
+        std::optional<std::uint32_t> index, void* buffer, std::uint32_t* size);
     std::int32_t systemInformation(FkGrabber* grabber, std::int32_t selector, std::int32_t reserved,
-                                   std::int32_t argument, void* buffer, std::uint32_t* size);
+        std::int32_t argument, void* buffer, std::uint32_t* size);
 
-    std::int32_t registerCallback(FkGrabber* grabber, std::uint32_t dmaIndex, const FkApcControl* control,
-                                  std::int32_t reserved);
-    std::int32_t startAcquisition(FkGrabber* grabber, std::uint32_t dmaIndex, std::int64_t pictureCount,
-                                  std::int32_t mode, FkMemHead* head);
+    std::int32_t registerCallback(
+        FkGrabber* grabber, std::uint32_t dmaIndex, const FkApcControl* control, std::int32_t reserved);
+    std::int32_t startAcquisition(
+        FkGrabber* grabber, std::uint32_t dmaIndex, std::int64_t pictureCount, std::int32_t mode, FkMemHead* head);
     std::int32_t stopAcquisition(FkGrabber* grabber, std::uint32_t dmaIndex, FkMemHead* head, std::int32_t reserved);
     std::int64_t bufferOfPicture(FkGrabber* grabber, std::int32_t selector, std::int64_t picture,
-                                 std::uint32_t dmaIndex, std::int32_t reserved, FkMemHead* head);
+        std::uint32_t dmaIndex, std::int32_t reserved, FkMemHead* head);
     void* imageOfPicture(FkGrabber* grabber, std::int64_t picture, std::uint32_t dmaIndex, FkMemHead* head);
-    std::int64_t status(FkGrabber* grabber, std::int32_t selector, std::int64_t argument, std::uint32_t dmaIndex,
-                        FkMemHead* head);
-    std::int32_t setStatus(FkGrabber* grabber, std::int32_t selector, std::int64_t argument, std::uint32_t dmaIndex,
-                           FkMemHead* head);
+    std::int64_t status(
+        FkGrabber* grabber, std::int32_t selector, std::int64_t argument, std::uint32_t dmaIndex, FkMemHead* head);
+    std::int32_t setStatus(
+        FkGrabber* grabber, std::int32_t selector, std::int64_t argument, std::uint32_t dmaIndex, FkMemHead* head);
 
     std::int32_t lastErrorNumber(FkGrabber* grabber);
     /// Valid until the calling thread asks again.
@@ -87,6 +87,7 @@ public:
     void setFreeRun(bool enabled);
     std::int64_t counter(std::int32_t counter, FkGrabber* grabber, std::uint32_t dmaIndex);
     std::int32_t boardIndexOf(FkGrabber* grabber);
+    FkGrabber* openGrabberOf(std::int32_t boardIndex);
 
 private:
     Simulator() = default;

@@ -1,8 +1,8 @@
 // The exported control functions of the stand-in.
+#include "framekit5/fk5sim.h"
 #include "EntryPoint.h"
 #include "Failure.h"
 #include "Simulator.h"
-#include "framekit5/fk5sim.h"
 
 using fk5::Failure;
 using fk5::Simulator;
@@ -46,5 +46,7 @@ int32_t fk5sim_getBoardIndex(FkGrabber* grabber)
         return failure.code;
     }
 }
+
+FkGrabber* fk5sim_getGrabber(int32_t boardIndex) { return Simulator::instance().openGrabberOf(boardIndex); }
 
 } // extern "C"

@@ -58,6 +58,11 @@ FK5_API int64_t fk5sim_getCounter(int32_t counter, FkGrabber* grabber, uint32_t 
  * in the inventory by it), or a negative FkError code. */
 FK5_API int32_t fk5sim_getBoardIndex(FkGrabber* grabber);
 
+/* The open frame-grabber handle of a board (a board is open through one handle at a time), or
+ * null when the board is not open: a host that reaches the grabber only through a library above
+ * framekit5 finds the handle for fk5sim_deliverPictures by it. */
+FK5_API FkGrabber* fk5sim_getGrabber(int32_t boardIndex);
+
 /* A DLL applet exports its description, the text of a dsg file, under this name. */
 typedef const char* (*Fk5simAppletDescriptionFunction)(void);
 #define FK5SIM_APPLET_DESCRIPTION_SYMBOL "fk5sim_appletDescription"
