@@ -1,12 +1,10 @@
 #include "Inventory.h"
 
 #include "Failure.h"
-#include "NativeLibrary.h"
 #include "framekit5/framekit5.h"
 
 #include <boost/json.hpp>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -98,15 +96,6 @@ const std::string* Inventory::nameOfType(std::int32_t type) const
         if (board.type == type && board.name)
             return &*board.name;
     return nullptr;
-}
-
-std::string inventoryPath()
-{
-    const char* named = std::getenv("FK5SIM_INVENTORY");
-    if (named != nullptr && *named != '\0')
-        return named;
-    const char separator = pathSeparator();
-    return ownDirectory() + separator + ".." + separator + "etc" + separator + "inventory.json";
 }
 
 Inventory readInventory(const std::string& path)

@@ -29,9 +29,6 @@ struct Inventory {
     const std::string* nameOfType(std::int32_t type) const;
 };
 
-/// The file to read: FK5SIM_INVENTORY when set and not empty, else etc/inventory.json in the
-/// runtime tree that holds this library.
-std::string inventoryPath();
 /// Reads and checks the file; throws a Failure (FkErrorInventory) that says what is wrong.
 Inventory readInventory(const std::string& path);
 

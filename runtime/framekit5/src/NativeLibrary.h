@@ -1,5 +1,5 @@
 #pragma once
-// The few operating-system calls of the library: loading DLL applets and finding its own file.
+// Loading DLL applets: the one operating-system service the library needs of its own.
 
 #include <memory>
 #include <string>
@@ -23,10 +23,5 @@ private:
 
     void* handle_;
 };
-
-/// The separator of path components on this system.
-char pathSeparator();
-/// The absolute path of the directory that holds this library's file; empty when unknown.
-std::string ownDirectory();
 
 } // namespace fk5

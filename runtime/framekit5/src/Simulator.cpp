@@ -1,6 +1,7 @@
 #include "Simulator.h"
 
 #include "BoardTypes.h"
+#include "InventoryLocation.h"
 #include "framekit5/fk5sim.h"
 
 #include <cstdio>
@@ -137,7 +138,7 @@ MemoryHead& Simulator::channelHead(Grabber& grabber, std::uint32_t dmaIndex, FkM
 
 void Simulator::readInventory()
 {
-    const std::string path = inventoryPath();
+    const std::string path = inventory::inventoryPath();
     try {
         inventory_ = fk5::readInventory(path);
     } catch (const Failure& failure) {

@@ -1,6 +1,5 @@
 #include "CameraInventory.h"
 
-#include "LibraryLocation.h"
 
 #include <boost/json.hpp>
 
@@ -324,15 +323,6 @@ const BoardCameras* CameraInventory::board(std::int32_t index) const
 {
     const auto found = boards.find(index);
     return found != boards.end() ? &found->second : nullptr;
-}
-
-std::string inventoryPath()
-{
-    const char* named = std::getenv("FK5SIM_INVENTORY");
-    if (named != nullptr && *named != '\0')
-        return named;
-    const char separator = pathSeparator();
-    return libraryDirectory() + separator + ".." + separator + "etc" + separator + "inventory.json";
 }
 
 CameraInventory readCameraInventory(const std::string& path, const std::function<bool(std::string_view)>& isFunction)

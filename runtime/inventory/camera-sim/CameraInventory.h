@@ -16,9 +16,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// The file to read: FK5SIM_INVENTORY when set and not empty, else etc/inventory.json in the
-/// runtime tree that holds the calling library.
-std::string inventoryPath();
 
 /// Reads and checks the file. `isFunction` tells which names a camera's "failures" may use.
 /// Throws InventoryError.

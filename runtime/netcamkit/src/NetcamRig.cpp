@@ -1,5 +1,6 @@
 #include "NetcamRig.h"
 
+#include "InventoryLocation.h"
 #include "framekit5/framekit5.h"
 
 #include <algorithm>
@@ -90,7 +91,7 @@ void NetcamRig::loadInventory()
 {
     cameras_.clear();
     commands_.clear();
-    inventory_ = camsim::readCameraInventory(camsim::inventoryPath(), [](std::string_view name) {
+    inventory_ = camsim::readCameraInventory(inventory::inventoryPath(), [](std::string_view name) {
         return std::find(kFunctionNames.begin(), kFunctionNames.end(), name) != kFunctionNames.end();
     });
     for (const auto& [index, board] : inventory_->boards) {

@@ -1,5 +1,6 @@
 #include "GenicamRig.h"
 
+#include "InventoryLocation.h"
 #include "framekit5/framekit5.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ std::string GenicamRig::cameraSubject(std::uint64_t cameraHandle)
 void GenicamRig::loadInventory()
 {
     cameras_.clear();
-    inventory_ = camsim::readCameraInventory(camsim::inventoryPath(), [](std::string_view name) {
+    inventory_ = camsim::readCameraInventory(inventory::inventoryPath(), [](std::string_view name) {
         return std::find(kFunctionNames.begin(), kFunctionNames.end(), name) != kFunctionNames.end();
     });
     for (const auto& [index, board] : inventory_->boards) {

@@ -1,19 +1,21 @@
-#include "LibraryLocation.h"
+#include "InventoryLocation.h"
+
+#include <cstdlib>
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <dlfcn.h>
-
-#include <cstdlib>
 #endif
 
-namespace camsim {
+namespace inventory {
+namespace {
 
 #if defined(_WIN32)
 
-char pathSeparator() { return '\\'; }
+constexpr char kSeparator = '\\';
 
+// This code is linked into each stand-in, so the module holding this function is the caller's.
 std::string libraryDirectory()
 {
     HMODULE module = nullptr;
@@ -30,7 +32,7 @@ std::string libraryDirectory()
 
 #else
 
-char pathSeparator() { return '/'; }
+constexpr char kSeparator = '/';
 
 std::string libraryDirectory()
 {
@@ -47,4 +49,14 @@ std::string libraryDirectory()
 
 #endif
 
-} // namespace camsim
+} // namespace
+
+std::string inventoryPath()
+{
+    const char* named = std::getenv("FK5SIM_INVENTORY");
+    if (named != nullptr && *named != '\0')
+        return named;
+    return libraryDirectory() + kSeparator + ".." + kSeparator + "etc" + kSeparator + "inventory.json";
+}
+
+} // namespace inventory
