@@ -7,6 +7,7 @@
 #include "platform/RuntimeRoot.h"
 #include "platform/os.h"
 #include "support/FailureText.h"
+#include "support/TestOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace framekit_test {
@@ -92,16 +94,20 @@ inline std::string appletText(int dmaCount, int width, int height, int format)
     return text;
 }
 
-/// A file with the given text in the temporary directory, named after the creating thread (the
-/// ids of live threads differ across processes), removed with the object.
+/// A file with the given text in the running test's output directory (numbered, so that a test
+/// can make several of one name), removed with the object. A file that cannot be written fails
+/// the test at once rather than later as an applet or inventory that does not open.
 class TemporaryFile {
 public:
     TemporaryFile(const std::string& name, const std::string& text)
-        : path_(std::filesystem::temp_directory_path()
-            / ("fk5test-" + std::to_string(quor::templates::platform::os::currentThreadId()) + "-"
-                + std::to_string(counter()++) + "-" + name))
+        : path_(
+            test_support::testFilePath(std::to_string(counter()++) + "-" + std::filesystem::path(name).stem().string(),
+                std::filesystem::path(name).extension().string()))
     {
-        std::ofstream(path_, std::ios::binary) << text;
+        std::ofstream file(path_, std::ios::binary | std::ios::trunc);
+        file << text;
+        if (!file.flush())
+            throw std::runtime_error("cannot write the test file " + path_.string());
     }
     ~TemporaryFile()
     {
