@@ -56,7 +56,7 @@ protected:
     }
 
     const ConnectorRig rig_{kRig, appletWithCameraPorts("0")};
-    const NetcamkitControl netcamkit_;
+    const NetcamkitControl netcamkit_{};
     // A second channel of the applet, which lists the very same features.
     FeatureContainer channel_;
 };

@@ -36,7 +36,7 @@ protected:
 
     const test_support::TraceLog log_;
     const ConnectorRig rig_{kRig, appletWithCameraPorts("0")};
-    const QuorGenicamControl genicam_;
+    const QuorGenicamControl genicam_{};
 };
 
 } // namespace

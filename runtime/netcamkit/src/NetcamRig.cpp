@@ -405,9 +405,11 @@ std::int32_t NetcamRig::sendActionCommand(std::uint64_t boardHandle, std::uint32
     for (auto& [key, camera] : cameras_) {
         if (key.board != open->index || key.port != portIndex)
             continue;
-        const auto setting = [&](const std::string& name) -> std::optional<std::uint32_t> {
-            const auto found = camera.actionSettings.find(name);
-            return found != camera.actionSettings.end() ? std::optional(found->second) : std::nullopt;
+        // clang 14 lets no lambda capture a structured binding: the settings by a reference of their own.
+        const auto setting
+            = [&settings = camera.actionSettings](const std::string& name) -> std::optional<std::uint32_t> {
+            const auto found = settings.find(name);
+            return found != settings.end() ? std::optional(found->second) : std::nullopt;
         };
         if (setting("actionDeviceKey") != deviceKey)
             continue;
