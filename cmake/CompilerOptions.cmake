@@ -1,5 +1,10 @@
 # Warnings and sanitizers for every target of the tree.
 add_compile_options(-Wall -Wextra -Wpedantic)
+# clang checks the lock annotations of src/platform/ThreadSafety.h: guarded fields, required
+# locks, and the lock order.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-Wthread-safety -Wthread-safety-beta)
+endif()
 if(QT_WERROR)
   add_compile_options(-Werror)
 endif()
