@@ -1,0 +1,23 @@
+#pragma once
+// The subcommands of tvk-host. Each prints its result to standard output and returns the exit
+// status; a failure of an export leaves it as AdapterError.
+
+#include "CommandLine.h"
+
+#include <cstdint>
+#include <string>
+
+class HostAdapter;
+
+/// Every channel: index, name, failed flag, board text, width x height.
+int listChannels(HostAdapter& adapter);
+/// The channel's features in the adapter's order: type, readable, writeable, value where
+/// readable, enumeration entries, description.
+int listFeatures(HostAdapter& adapter, std::uint32_t channel);
+int getFeature(HostAdapter& adapter, std::uint32_t channel, const std::string& feature);
+int setFeature(HostAdapter& adapter, std::uint32_t channel, const std::string& feature, const std::string& value);
+int executeFeature(HostAdapter& adapter, std::uint32_t channel, const std::string& feature);
+/// Grabs images into files with a progress line, then frames per second, pending and lost counts.
+int grabImages(HostAdapter& adapter, std::uint32_t channel, const GrabOptions& options);
+/// Walks the camera connector to a connected camera and prints its name and a few parameters.
+int showCamera(HostAdapter& adapter, std::uint32_t channel, const CameraOptions& options);
