@@ -39,6 +39,13 @@ ensure_linux_build_packages() {
     libboost-system1.81-dev libboost-filesystem1.81-dev
 }
 
+# What the clang build needs beyond the Linux build: clang 14 and its sanitizer and libFuzzer
+# run-time libraries.
+ensure_clang_build_packages() {
+  ensure_linux_build_packages
+  ensure_packages clang libclang-rt-14-dev
+}
+
 # What the Windows cross build and its run under wine need (boost: see mingw-boost.sh).
 # wine64-preloader, which wine64 only suggests: without it a program under wine fails now and
 # then before it starts (cmake/Wine.cmake).

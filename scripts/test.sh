@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the tree and runs every test: a normal build, a Release
 # build (compiled only, for the warnings of the optimiser), AddressSanitizer +
-# UndefinedBehaviorSanitizer, ThreadSanitizer, and the Windows build (mingw-w64) under wine.
+# UndefinedBehaviorSanitizer, ThreadSanitizer, a clang build (its lock analysis, AddressSanitizer
+# and the fuzz targets), and the Windows build (mingw-w64) under wine.
 #   scripts/test.sh            all builds
-#   scripts/test.sh windows    only the named builds (normal, release, asan, tsan, windows)
+#   scripts/test.sh windows    only the named builds (normal, release, asan, tsan, clang, windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 builds=("$@")
-[ ${#builds[@]} -gt 0 ] || builds=(normal release asan tsan windows)
+[ ${#builds[@]} -gt 0 ] || builds=(normal release asan tsan clang windows)
 
 run_tests() {
   ctest --test-dir "$1" --output-on-failure --no-tests=error -j "$(jobs)" --timeout 300
@@ -31,6 +32,18 @@ run_release_build() {
   ensure_linux_build_packages
   cmake -S . -B "$directory" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQT_WERROR=ON -DQT_SANITIZE=
   cmake --build "$directory" -j "$(jobs)"
+}
+
+# clang 14: the lock annotations checked as errors (cmake/CompilerOptions.cmake), AddressSanitizer
+# + UndefinedBehaviorSanitizer, and the fuzz targets with their short runs among the tests.
+run_clang_build() {
+  local directory=build-clang
+  echo "== clang build ($directory)"
+  ensure_clang_build_packages
+  CC=clang CXX=clang++ cmake -S . -B "$directory" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQT_WERROR=ON \
+    -DQT_SANITIZE=address -DQT_FUZZ=ON
+  cmake --build "$directory" -j "$(jobs)"
+  run_tests "$directory"
 }
 
 run_windows_build() {
@@ -57,8 +70,10 @@ for build in "${builds[@]}"; do
     asan)    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
                run_linux_build "ASan+UBSan" build-asan address ;;
     tsan)    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_linux_build TSan build-tsan thread ;;
+    clang)   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+               run_clang_build ;;
     windows) run_windows_build ;;
-    *) echo "unknown build '$build' (normal, release, asan, tsan, windows)" >&2; exit 2 ;;
+    *) echo "unknown build '$build' (normal, release, asan, tsan, clang, windows)" >&2; exit 2 ;;
   esac
   echo "== $build build passed in $((SECONDS - started)) s"
 done
