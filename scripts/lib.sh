@@ -32,11 +32,12 @@ ensure_packages() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# What every Linux build needs.
+# What every Linux build needs. libcli11-dev and libstb-dev: tvk-host's header-only command-line
+# parser and PNG writer, which serve the Windows build too.
 ensure_linux_build_packages() {
   ensure_packages cmake ninja-build g++ googletest libbenchmark-dev \
     libboost1.81-dev libboost-thread1.81-dev libboost-chrono1.81-dev \
-    libboost-system1.81-dev libboost-filesystem1.81-dev
+    libboost-system1.81-dev libboost-filesystem1.81-dev libcli11-dev libstb-dev
 }
 
 # What the clang build needs beyond the Linux build: clang 14 and its sanitizer and libFuzzer
@@ -50,7 +51,7 @@ ensure_clang_build_packages() {
 # wine64-preloader, which wine64 only suggests: without it a program under wine fails now and
 # then before it starts (cmake/Wine.cmake).
 ensure_windows_build_packages() {
-  ensure_packages cmake ninja-build googletest libboost1.81-dev dpkg-dev \
+  ensure_packages cmake ninja-build googletest libboost1.81-dev dpkg-dev libcli11-dev libstb-dev \
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 \
     wine wine64 wine64-preloader
 }
