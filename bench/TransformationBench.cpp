@@ -2,6 +2,7 @@
 // side: for each image, every copy reports "of_memcpy", its throughput as a share of memcpy's in
 // the same run. Each copy runs five repetitions; the table shows their medians. The CPU column
 // also counts memcpy's runs and the untimed ones.
+#include "MedianReporter.h"
 #include "acquisition/PixelTransformation.h"
 #include "acquisition/PlanarSplit.h"
 
@@ -98,23 +99,6 @@ std::vector<NamedCopy> copies()
         {"RGB8PackedToPlanarAvx2", throughKernel(planar::avx2Kernel())},
         {"RGB8PackedToPlanarAvx512", throughKernel(planar::avx512Kernel())}};
 }
-
-// The console table, without colours, with the medians of the repetitions only.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    MedianReporter() : ConsoleReporter(OO_Tabular) { }
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        std::vector<Run> shown;
-        for (const Run& run : runs) {
-            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
-                shown.push_back(run);
-        }
-        if (!shown.empty())
-            ConsoleReporter::ReportRuns(shown);
-    }
-};
 
 } // namespace
 
