@@ -126,7 +126,7 @@ void AcquisitionEngine::resetBuffers(const std::vector<std::shared_ptr<Buffer>>&
 
 void AcquisitionEngine::waitForIntegration() { strategy_.load()->waitForImage(kImageTimeout); }
 
-std::weak_ptr<Buffer> AcquisitionEngine::currentBuffer() { return strategy_.load()->getImage(kImageTimeout); }
+BufferLoan AcquisitionEngine::currentBuffer() { return strategy_.load()->getImage(kImageTimeout); }
 
 void AcquisitionEngine::getImage(void* destination)
 {

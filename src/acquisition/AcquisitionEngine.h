@@ -2,6 +2,7 @@
 
 #include "acquisition/AcquisitionStrategy.h"
 #include "acquisition/BufferCoordinator.h"
+#include "acquisition/BufferLoan.h"
 #include "acquisition/PixelTransformation.h"
 #include "features/EnumerationFeature.h"
 #include "features/FeatureContainer.h"
@@ -43,8 +44,9 @@ public:
 
     /// Makes the oldest ready buffer current unless one is; Pending when none comes in 7 ms.
     void waitForIntegration();
-    /// The current buffer, waited for as above; it stays current.
-    std::weak_ptr<Buffer> currentBuffer();
+    /// The current buffer, waited for as above, lent to the caller for as long as it reads it
+    /// (BufferLoan); it stays current.
+    BufferLoan currentBuffer();
     /// Copies the current image (waited for as above) into `destination` and gives the buffer
     /// back; when the copy fails the buffer stays current. Host threads that copy at once share
     /// the buffer, which goes back to the DMA after the last copy.

@@ -6,6 +6,7 @@
 #include "framekit/FramekitError.h"
 
 #include <string>
+#include <utility>
 
 Deadline deadlineAfter(Ticks timeout)
 {
@@ -62,21 +63,21 @@ std::shared_ptr<BufferAccess> AcquisitionStrategy::lockWithImage(Ticks timeout)
     return tryLockBuffers(deadlineAfter(timeout));
 }
 
-std::weak_ptr<Buffer> AcquisitionStrategy::getImage(Ticks timeout) { return lockWithImage(timeout)->current(); }
-
-void AcquisitionStrategy::copyImage(void* destination, const PixelTransformation& transformation, Ticks timeout)
+BufferLoan AcquisitionStrategy::getImage(Ticks timeout)
 {
-    const std::shared_ptr<Buffer> buffer = lockWithImage(timeout)->borrowCurrent();
+    std::shared_ptr<Buffer> buffer = lockWithImage(timeout)->borrowCurrent();
     if (!buffer)
         // Another host thread gave the image back since the wait, or a new ring replaced it.
         throw Pending("No image arrived within the given timeout.");
-    try {
-        transformation.transform(destination, buffer);
-    } catch (...) {
-        lockBuffers()->letGo(buffer);
-        throw;
-    }
-    lockBuffers()->giveBack(buffer);
+    return BufferLoan(*coordinator_, std::move(buffer));
+}
+
+void AcquisitionStrategy::copyImage(void* destination, const PixelTransformation& transformation, Ticks timeout)
+{
+    BufferLoan loan = getImage(timeout);
+    // A copy that fails ends the loan without giving the buffer back: it stays current.
+    transformation.transform(destination, loan.buffer());
+    loan.giveBack();
 }
 
 void NewestOnlyStrategy::push(const std::weak_ptr<Buffer>& buffer)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquisition/BufferCoordinator.h"
+#include "acquisition/BufferLoan.h"
 #include "acquisition/PixelTransformation.h"
 #include "framekit/Buffer.h"
 
@@ -37,8 +38,9 @@ public:
     /// Queues a buffer that the DMA has filled.
     virtual void push(const std::weak_ptr<Buffer>& buffer) = 0;
     /// Makes sure a buffer is current (waiting once, until `timeout` from now, for one) and
-    /// returns it; it stays current. Pending when none comes in time.
-    std::weak_ptr<Buffer> getImage(Ticks timeout);
+    /// lends it to the caller; it stays current. Pending when none comes in time, or when
+    /// another host thread gave it back before it was lent.
+    BufferLoan getImage(Ticks timeout);
     /// Copies the current image, waited for as by getImage, through `transformation` into
     /// `destination`, then gives that buffer back; it returns to the DMA once no other host
     /// thread copies from it. When the copy fails the buffer stays current.

@@ -10,7 +10,7 @@ BufferCoordinator::BufferCoordinator()
 std::shared_ptr<BufferAccess> BufferCoordinator::lock()
 {
     try {
-        return std::make_shared<BufferAccess>(*this, boost::unique_lock<boost::timed_mutex>(mutex_));
+        return std::make_shared<BufferAccess>(*this, boost::unique_lock<TimedMutex>(mutex_));
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -19,7 +19,7 @@ std::shared_ptr<BufferAccess> BufferCoordinator::lock()
 std::shared_ptr<BufferAccess> BufferCoordinator::tryLock(Deadline deadline)
 {
     try {
-        boost::unique_lock<boost::timed_mutex> held(mutex_, deadline);
+        boost::unique_lock<TimedMutex> held(mutex_, deadline);
         if (!held.owns_lock())
             return nullptr;
         return std::make_shared<BufferAccess>(*this, std::move(held));
@@ -28,7 +28,7 @@ std::shared_ptr<BufferAccess> BufferCoordinator::tryLock(Deadline deadline)
     }
 }
 
-BufferAccess::BufferAccess(BufferCoordinator& coordinator, boost::unique_lock<boost::timed_mutex> lock)
+BufferAccess::BufferAccess(BufferCoordinator& coordinator, boost::unique_lock<TimedMutex> lock)
     : coordinator_(&coordinator), lock_(std::move(lock))
 {
 }
@@ -43,12 +43,14 @@ BufferAccess::~BufferAccess()
 
 std::uint32_t BufferAccess::readers(const Buffer& buffer) const
 {
+    holdsMutex();
     const BufferCoordinator::Loan* loan = loanOf(buffer);
     return loan != nullptr ? loan->readers : 0;
 }
 
 void BufferAccess::resetRing(const std::vector<std::shared_ptr<Buffer>>& ring)
 {
+    holdsMutex();
     coordinator_->freeQueue_->clear();
     coordinator_->readyQueue_->clear();
     // A current buffer of the old ring may outlive it while a reader still holds it.
@@ -62,15 +64,21 @@ void BufferAccess::resetRing(const std::vector<std::shared_ptr<Buffer>>& ring)
 
 void BufferAccess::push(const std::weak_ptr<Buffer>& buffer)
 {
+    holdsMutex();
     coordinator_->freeQueue_->remove(buffer);
     coordinator_->readyQueue_->push(buffer);
     notifyOnDrop_ = true;
 }
 
-void BufferAccess::takeOldest() { coordinator_->current_ = coordinator_->readyQueue_->popFront(); }
+void BufferAccess::takeOldest()
+{
+    holdsMutex();
+    coordinator_->current_ = coordinator_->readyQueue_->popFront();
+}
 
 std::shared_ptr<Buffer> BufferAccess::borrowCurrent()
 {
+    holdsMutex();
     std::shared_ptr<Buffer> current = coordinator_->current_.lock();
     BufferCoordinator::Loan* loan = current ? loanOf(*current) : nullptr;
     if (loan == nullptr)
@@ -85,6 +93,7 @@ void BufferAccess::letGo(const std::shared_ptr<Buffer>& buffer) { endLoan(buffer
 
 void BufferAccess::endLoan(const std::shared_ptr<Buffer>& buffer, bool copied)
 {
+    holdsMutex();
     BufferCoordinator::Loan* loan = loanOf(*buffer);
     if (loan == nullptr || loan->readers == 0)
         return;
@@ -103,6 +112,7 @@ void BufferAccess::endLoan(const std::shared_ptr<Buffer>& buffer, bool copied)
 
 void BufferAccess::releaseAllReady()
 {
+    holdsMutex();
     while (!coordinator_->readyQueue_->isEmpty())
         releaseFrontReady();
 }
@@ -111,6 +121,7 @@ void BufferAccess::releaseOldestReady() { releaseFrontReady(); }
 
 BufferCoordinator::Loan* BufferAccess::loanOf(const Buffer& buffer) const
 {
+    holdsMutex();
     for (BufferCoordinator::Loan& loan : coordinator_->loans_)
         if (loan.buffer == &buffer)
             return &loan;
@@ -119,6 +130,7 @@ BufferCoordinator::Loan* BufferAccess::loanOf(const Buffer& buffer) const
 
 void BufferAccess::releaseFrontReady()
 {
+    holdsMutex();
     // A buffer of a ring that is gone is dropped without a release. Queued before the release,
     // so that a release that fails does not lose the buffer.
     std::weak_ptr<Buffer> front = coordinator_->readyQueue_->popFront();

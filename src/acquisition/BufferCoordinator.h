@@ -1,12 +1,13 @@
 #pragma once
 
 #include "acquisition/BufferQueue.h"
+#include "acquisition/TimedMutex.h"
 #include "framekit/Buffer.h"
+#include "platform/ThreadSafety.h"
 
 #include <boost/chrono/system_clocks.hpp>
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/lock_types.hpp>
-#include <boost/thread/mutex.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -42,7 +43,7 @@ private:
         std::uint32_t readers;
     };
 
-    // All guarded by mutex_. Each buffer of the ring is in exactly one of these states:
+    // Each buffer of the ring is in exactly one of these states:
     //  - free: in freeQueue_, with the DMA, which may fill it at any time (a filled buffer stays
     //    here until its push);
     //  - ready: in readyQueue_, filled and waiting for a host thread;
@@ -51,14 +52,16 @@ private:
     //    current): in no queue; the last reader puts it into the free queue.
     // Only a free buffer is with the DMA, so a buffer that a host thread copies from is never
     // written meanwhile. Pushes touch only free and ready buffers.
-    std::shared_ptr<BufferQueue> freeQueue_;
-    std::shared_ptr<BufferQueue> readyQueue_;
+    // Made with the coordinator and never replaced; what they hold is guarded by mutex_ (the
+    // analysis cannot check the target of a shared_ptr).
+    const std::shared_ptr<BufferQueue> freeQueue_;
+    const std::shared_ptr<BufferQueue> readyQueue_;
     // Empty or expired means no current buffer.
-    std::weak_ptr<Buffer> current_;
+    std::weak_ptr<Buffer> current_ GUARDED_BY(mutex_);
     // One entry per buffer of the ring, made with the ring, so that lending allocates nothing.
-    std::vector<Loan> loans_;
+    std::vector<Loan> loans_ GUARDED_BY(mutex_);
 
-    boost::timed_mutex mutex_;
+    TimedMutex mutex_;
     // Host threads wait on it for a ready buffer; only pushes wake them.
     boost::condition_variable_any bufferReady_;
 };
@@ -68,14 +71,18 @@ private:
 /// the thread that made it.
 class BufferAccess {
 public:
-    BufferAccess(BufferCoordinator& coordinator, boost::unique_lock<boost::timed_mutex> lock);
+    BufferAccess(BufferCoordinator& coordinator, boost::unique_lock<TimedMutex> lock);
     ~BufferAccess();
     BufferAccess(const BufferAccess&) = delete;
     BufferAccess& operator=(const BufferAccess&) = delete;
 
     const std::shared_ptr<BufferQueue>& freeQueue() const { return coordinator_->freeQueue_; }
     const std::shared_ptr<BufferQueue>& readyQueue() const { return coordinator_->readyQueue_; }
-    std::weak_ptr<Buffer> current() const { return coordinator_->current_; }
+    std::weak_ptr<Buffer> current() const
+    {
+        holdsMutex();
+        return coordinator_->current_;
+    }
     /// How many host threads copy from `buffer` now; 0 for a buffer of no ring it knows.
     std::uint32_t readers(const Buffer& buffer) const;
 
@@ -107,11 +114,14 @@ public:
     void wait(Deadline deadline);
 
 private:
+    /// Tells the lock analysis what the access guarantees: it holds the coordinator's mutex for
+    /// its whole life, a hold that the analysis cannot follow out of the function that took it.
+    void holdsMutex() const ASSERT_CAPABILITY(coordinator_->mutex_) { }
     BufferCoordinator::Loan* loanOf(const Buffer& buffer) const;
     void endLoan(const std::shared_ptr<Buffer>& buffer, bool copied);
     void releaseFrontReady();
 
-    BufferCoordinator* coordinator_;
-    boost::unique_lock<boost::timed_mutex> lock_;
+    BufferCoordinator* const coordinator_;
+    boost::unique_lock<TimedMutex> lock_;
     bool notifyOnDrop_ = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <mutex>
+#include "platform/Mutex.h"
+#include "platform/ThreadSafety.h"
 
 /// The one lock of an applet process, shared by every channel of that process. The channels of
 /// a process share its DMA ports: a geometry set-up through one channel reallocates the ring that
@@ -21,11 +22,15 @@
 ///   5. the logging facade's locks.
 /// The tear-down holds lock 1 exclusively and takes no applet-process lock.
 ///
-/// Not recursive: an export takes it once. Thread-safe.
-class AppletProcessLock {
+/// Not recursive: an export takes it once, through a ProcessLockHold. Thread-safe.
+class CAPABILITY("mutex") AppletProcessLock {
 public:
-    [[nodiscard]] std::unique_lock<std::mutex> hold() { return std::unique_lock(mutex_); }
+    void lock() ACQUIRE() { mutex_.lock(); }
+    void unlock() RELEASE() { mutex_.unlock(); }
 
 private:
-    std::mutex mutex_;
+    quor::templates::platform::Mutex mutex_;
 };
+
+/// Holds an applet process's lock for the guard's lifetime.
+using ProcessLockHold = quor::templates::platform::LockHold<AppletProcessLock>;

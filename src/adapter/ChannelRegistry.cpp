@@ -6,28 +6,32 @@
 #include "framekit/FramekitBinding.h"
 
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <utility>
+
+using quor::templates::platform::Mutex;
+using quor::templates::platform::MutexLock;
 
 namespace {
 
 // The instance pointer and its own lock: exports that find no registry may make it at once.
 // A plain pointer: a registry that the host never tore down is not destroyed at exit, when the
 // libraries that its tear-down calls may be gone.
-std::mutex instanceMutex;
-ChannelRegistry* registryInstance = nullptr;
+Mutex instanceMutex;
+ChannelRegistry* registryInstance GUARDED_BY(instanceMutex) = nullptr;
 
 } // namespace
 
 bool ChannelRegistry::exists()
 {
-    const std::lock_guard held(instanceMutex);
+    const MutexLock held(instanceMutex);
     return registryInstance != nullptr;
 }
 
 ChannelRegistry& ChannelRegistry::instance()
 {
-    const std::lock_guard held(instanceMutex);
+    const MutexLock held(instanceMutex);
     if (!registryInstance) {
         fk::Fk_InitLibraries(nullptr);
         registryInstance = new ChannelRegistry;
@@ -39,7 +43,7 @@ void ChannelRegistry::destroyInstance()
 {
     std::unique_ptr<ChannelRegistry> registry;
     {
-        const std::lock_guard held(instanceMutex);
+        const MutexLock held(instanceMutex);
         registry.reset(std::exchange(registryInstance, nullptr));
     }
     if (!registry)
@@ -52,15 +56,15 @@ ChannelRegistry::~ChannelRegistry()
 {
     // From here on no picture reaches an engine: the channels, and with them the engines, go
     // next, the boards with their ports only after them.
-    stopAcquiringPorts();
+    stopAcquiringPorts(channels_);
     channels_.clear();
     boardContainer_.reset();
     openedHandles_.clear();
 }
 
-void ChannelRegistry::stopAcquiringPorts() const
+void ChannelRegistry::stopAcquiringPorts(const ChannelTable& channels)
 {
-    for (const auto& entry : channels_) {
+    for (const auto& entry : channels) {
         const VideoChannel& channel = *entry.second;
         if (!channel.isValid())
             continue;
@@ -82,7 +86,7 @@ void ChannelRegistry::load()
 {
     auto container = std::make_shared<BoardContainer>();
     {
-        const std::lock_guard held(tableMutex_);
+        const MutexLock held(tableMutex_);
         boardContainer_ = container;
     }
     for (std::shared_ptr<VideoChannel>& channel : container->getChannels())
@@ -91,13 +95,13 @@ void ChannelRegistry::load()
 
 bool ChannelRegistry::isLoaded() const
 {
-    const std::lock_guard held(tableMutex_);
+    const MutexLock held(tableMutex_);
     return boardContainer_ != nullptr;
 }
 
 std::uint64_t ChannelRegistry::add(std::shared_ptr<VideoChannel> channel)
 {
-    const std::lock_guard held(tableMutex_);
+    const MutexLock held(tableMutex_);
     const std::uint64_t id = ++lastId_;
     channels_.emplace(id, std::move(channel));
     return id;
@@ -112,19 +116,19 @@ ChannelRegistry::ChannelTable::const_iterator ChannelRegistry::entryAt(std::int6
 
 std::weak_ptr<VideoChannel> ChannelRegistry::channelAt(std::int64_t position) const
 {
-    const std::lock_guard held(tableMutex_);
+    const MutexLock held(tableMutex_);
     return entryAt(position)->second;
 }
 
 std::uint64_t ChannelRegistry::idAt(std::int64_t position) const
 {
-    const std::lock_guard held(tableMutex_);
+    const MutexLock held(tableMutex_);
     return entryAt(position)->first;
 }
 
 std::weak_ptr<VideoChannel> ChannelRegistry::open(std::uint64_t id)
 {
-    const std::lock_guard held(tableMutex_);
+    const MutexLock held(tableMutex_);
     if (openedHandles_.contains(id))
         throw XAVException("Handle already exists");
     const auto found = channels_.find(id);
@@ -137,7 +141,7 @@ std::weak_ptr<VideoChannel> ChannelRegistry::open(std::uint64_t id)
 
 std::weak_ptr<VideoChannel> ChannelRegistry::find(std::uint64_t handle) const
 {
-    const std::lock_guard held(tableMutex_);
+    const MutexLock held(tableMutex_);
     const auto found = openedHandles_.find(handle);
     if (found == openedHandles_.end())
         throw XAVException("Invalid channelID");
@@ -146,12 +150,12 @@ std::weak_ptr<VideoChannel> ChannelRegistry::find(std::uint64_t handle) const
 
 void ChannelRegistry::release(std::uint64_t handle)
 {
-    const std::lock_guard held(tableMutex_);
+    const MutexLock held(tableMutex_);
     openedHandles_.erase(handle);
 }
 
 std::size_t ChannelRegistry::openCount() const
 {
-    const std::lock_guard held(tableMutex_);
+    const MutexLock held(tableMutex_);
     return openedHandles_.size();
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "adapter/VideoChannel.h"
+#include "platform/Mutex.h"
+#include "platform/ThreadSafety.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 
 class BoardContainer;
@@ -66,18 +67,18 @@ private:
 
     using ChannelTable = std::map<std::uint64_t, std::shared_ptr<VideoChannel>>;
 
-    /// The entry `position` steps from the first; REQUIRES tableMutex_.
-    ChannelTable::const_iterator entryAt(std::int64_t position) const;
-    /// Stops every port that still acquires, so that no picture reaches an engine that goes.
-    void stopAcquiringPorts() const;
+    /// The entry `position` steps from the first.
+    ChannelTable::const_iterator entryAt(std::int64_t position) const REQUIRES(tableMutex_);
+    /// Stops every port of `channels` that still acquires, so that no picture reaches an engine
+    /// that goes.
+    static void stopAcquiringPorts(const ChannelTable& channels);
 
-    // Guards the three tables and the counter.
-    mutable std::mutex tableMutex_;
-    std::shared_ptr<BoardContainer> boardContainer_;
+    mutable quor::templates::platform::Mutex tableMutex_;
+    std::shared_ptr<BoardContainer> boardContainer_ GUARDED_BY(tableMutex_);
     // The last id given; ids are never reused within one registry.
-    std::uint64_t lastId_ = 0;
+    std::uint64_t lastId_ GUARDED_BY(tableMutex_) = 0;
     // Every id here is also in channels_; a channel is open at most once.
-    std::unordered_map<std::uint64_t, std::weak_ptr<VideoChannel>> openedHandles_;
+    std::unordered_map<std::uint64_t, std::weak_ptr<VideoChannel>> openedHandles_ GUARDED_BY(tableMutex_);
     // Ordered by id, which is creation order: walked for positions.
-    ChannelTable channels_;
+    ChannelTable channels_ GUARDED_BY(tableMutex_);
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ReadWriteLock.h"
+#include "platform/ThreadSafety.h"
 
 /// The exports' process-wide lock. Every export holds it shared from its channel lookup to its
 /// exit trace; building the channels and the log holder, and the tear-down after the last

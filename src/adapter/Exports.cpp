@@ -1,6 +1,7 @@
 #include "adapter/Exports.h"
 
 #include "acquisition/AcquisitionEngine.h"
+#include "acquisition/BufferLoan.h"
 #include "acquisition/Pending.h"
 #include "adapter/ChannelRegistry.h"
 #include "adapter/ExportLock.h"
@@ -16,14 +17,15 @@
 #include "logging/LogSite.h"
 
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
+using quor::templates::platform::kReadMode;
+using quor::templates::platform::kWriteMode;
 using quor::templates::platform::ReadWriteLockGuard;
-using quor::templates::platform::ReadWriteLockMode;
+
 using quor::tools::logging::Logger;
 
 constexpr char kSource[] = "QuorTalvekAdapter";
@@ -31,16 +33,16 @@ constexpr std::uint32_t kAcqPending = 0x1000;
 constexpr std::uint32_t kAcqFailed = 0x2000;
 
 /// The exports' logger while the holder is set, else null: then nothing is logged.
-Logger* exportLogger()
+Logger* exportLogger() REQUIRES_SHARED(exportLock())
 {
     LogWrap* holder = exportLogHolder();
     return holder != nullptr ? holder->getLogger() : nullptr;
 }
 
 /// The frame of every export: traces around the work, the errstr check first, and every failure
-/// turned into the result, the error text and, for the image exports, `acqResult`. The caller
-/// holds the exports' lock.
-template <typename Work> std::int32_t framed(const char* name, char* errstr, std::uint32_t* acqResult, Work&& work)
+/// turned into the result, the error text and, for the image exports, `acqResult`.
+template <typename Work>
+std::int32_t framed(const char* name, char* errstr, std::uint32_t* acqResult, Work&& work) REQUIRES_SHARED(exportLock())
 {
     if (Logger* logger = exportLogger())
         quor::tools::logging::logTrace(*logger, kSource, __LINE__, "Enter ", name);
@@ -74,7 +76,7 @@ template <typename Work> std::int32_t framed(const char* name, char* errstr, std
 template <typename Work>
 std::int32_t sharedFramed(const char* name, char* errstr, std::uint32_t* acqResult, Work&& work)
 {
-    const ReadWriteLockGuard shared(&exportLock(), ReadWriteLockMode::Read);
+    const ReadWriteLockGuard shared(&exportLock(), kReadMode);
     return framed(name, errstr, acqResult, std::forward<Work>(work));
 }
 
@@ -163,30 +165,24 @@ void fillImageAttributes(
 void requireImageOfPresentSize(const VideoChannel& channel, AcquisitionEngine& engine)
 {
     const std::shared_ptr<DmaPort> port = lockLink(channel.getDmaPort(), "DMA port");
-    const std::shared_ptr<Buffer> current = engine.currentBuffer().lock();
-    if (!current)
-        return; // Nothing to copy: the engine reports it.
+    const BufferLoan current = engine.currentBuffer();
     const std::uint64_t present = std::uint64_t{port->getWidth()} * port->getHeight()
         * bytesPerPixel(static_cast<std::int32_t>(port->getFormat()));
-    if (current->size() != present)
+    if (current.buffer()->size() != present)
         throw XAVException("The image does not have the present width, height and pixel format; the buffers must be "
                            "reallocated.");
 }
 
-} // namespace
-
-extern "C" {
-
-std::int32_t GetVideoChannel(char* errstr, std::uint32_t index, VideoChannelRecord* record)
+/// Whether the channels and the log holder are made, so that opening a channel needs the exports'
+/// lock only shared.
+bool isBuilt() REQUIRES_SHARED(exportLock())
 {
-    // Building the channels and the log holder needs the lock exclusively; opening one does not.
-    std::optional<ReadWriteLockGuard> hold(std::in_place, &exportLock(), ReadWriteLockMode::Read);
-    if (exportLogHolder() == nullptr || !ChannelRegistry::exists() || !ChannelRegistry::instance().isLoaded()) {
-        hold.reset();
-        hold.emplace(&exportLock(), ReadWriteLockMode::Write);
-    }
-    if (exportLogHolder() == nullptr)
-        exportLogHolder() = new LogWrap;
+    return exportLogHolder() != nullptr && ChannelRegistry::exists() && ChannelRegistry::instance().isLoaded();
+}
+
+/// GetVideoChannel once the log holder exists.
+std::int32_t openChannel(char* errstr, std::uint32_t index, VideoChannelRecord* record) REQUIRES_SHARED(exportLock())
+{
     return framed("GetVideoChannel", errstr, nullptr, [&] {
         if (record == nullptr)
             throw std::runtime_error("Video channel pointer is invalid");
@@ -204,6 +200,24 @@ std::int32_t GetVideoChannel(char* errstr, std::uint32_t index, VideoChannelReco
     });
 }
 
+} // namespace
+
+extern "C" {
+
+std::int32_t GetVideoChannel(char* errstr, std::uint32_t index, VideoChannelRecord* record)
+{
+    // Building the channels and the log holder needs the lock exclusively; opening one does not.
+    {
+        const ReadWriteLockGuard shared(&exportLock(), kReadMode);
+        if (isBuilt())
+            return openChannel(errstr, index, record);
+    }
+    const ReadWriteLockGuard exclusive(&exportLock(), kWriteMode);
+    if (exportLogHolder() == nullptr)
+        exportLogHolder() = new LogWrap;
+    return openChannel(errstr, index, record);
+}
+
 std::int32_t SetupCommonParams(char* errstr, std::uint64_t handle, tsXAV_CommonParams* params)
 {
     return sharedFramed("SetupCommonParams", errstr, nullptr, [&] {
@@ -212,7 +226,7 @@ std::int32_t SetupCommonParams(char* errstr, std::uint64_t handle, tsXAV_CommonP
         const std::shared_ptr<VideoChannel> channel = findChannel(handle);
         const std::shared_ptr<DmaPort> port = lockLink(channel->getDmaPort(), "DMA port");
         const std::shared_ptr<AppletProcess> process = lockLink(channel->getAppletProcess(), "applet process");
-        const auto held = channel->processLock().hold();
+        const ProcessLockHold held(channel->processLock());
         port->setWidth(params->width);
         port->setHeight(params->height);
         try {
@@ -275,11 +289,10 @@ std::int32_t GetImageAttributes(
         const std::shared_ptr<AcquisitionEngine> engine
             = lockLink(channel->getAcquisitionEngine(), "acquisition engine");
         // A current image shows that the engine has its ring; an empty free queue only says that
-        // the DMA has every buffer (always so with one buffer), which is no failure.
-        const std::shared_ptr<Buffer> current = engine->currentBuffer().lock();
-        if (!current)
-            throw XAVException("The current image is gone: its buffers were reallocated.");
-        fillImageAttributes(*attributes, *port, *engine, *current);
+        // the DMA has every buffer (always so with one buffer), which is no failure. Lent while
+        // the attributes are read, so that its time stamp is not that of a newer picture.
+        const BufferLoan current = engine->currentBuffer();
+        fillImageAttributes(*attributes, *port, *engine, *current.buffer());
     });
 }
 
@@ -288,7 +301,7 @@ std::int32_t StartAcquisition(char* errstr, std::uint64_t handle)
     return sharedFramed("StartAcquisition", errstr, nullptr, [&] {
         const std::shared_ptr<VideoChannel> channel = findChannel(handle);
         const std::shared_ptr<AppletProcess> process = lockLink(channel->getAppletProcess(), "applet process");
-        const auto held = channel->processLock().hold();
+        const ProcessLockHold held(channel->processLock());
         process->startAcquisition();
     });
 }
@@ -298,7 +311,7 @@ std::int32_t StopAcquisition(char* errstr, std::uint64_t handle)
     return sharedFramed("StopAcquisition", errstr, nullptr, [&] {
         const std::shared_ptr<VideoChannel> channel = findChannel(handle);
         const std::shared_ptr<AppletProcess> process = lockLink(channel->getAppletProcess(), "applet process");
-        const auto held = channel->processLock().hold();
+        const ProcessLockHold held(channel->processLock());
         process->stopAcquisition();
     });
 }
@@ -312,7 +325,7 @@ template <typename Work> void onFeatures(std::uint64_t handle, Work&& work)
 {
     const std::shared_ptr<VideoChannel> channel = findChannel(handle);
     const std::shared_ptr<FeatureContainer> features = lockLink(channel->getFeatures(), "feature container");
-    const auto held = channel->processLock().hold();
+    const ProcessLockHold held(channel->processLock());
     work(*features);
 }
 

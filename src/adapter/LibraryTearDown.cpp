@@ -6,9 +6,10 @@
 
 void releaseLibraryIfIdle()
 {
+    using quor::templates::platform::kWriteMode;
     using quor::templates::platform::ReadWriteLockGuard;
-    using quor::templates::platform::ReadWriteLockMode;
-    const ReadWriteLockGuard exclusive(&exportLock(), ReadWriteLockMode::Write);
+
+    const ReadWriteLockGuard exclusive(&exportLock(), kWriteMode);
     if (ChannelRegistry::instance().openCount() != 0)
         return;
     ChannelRegistry::destroyInstance();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "adapter/ExportLock.h"
+#include "platform/ThreadSafety.h"
+
 namespace quor::tools::logging {
 class Logger;
 }
@@ -22,5 +25,5 @@ private:
 };
 
 /// The export log holder: the current LogWrap, null before the first GetVideoChannel and after
-/// a tear-down. Read and written only under the exports' lock.
-LogWrap*& exportLogHolder();
+/// a tear-down. Read under the exports' lock, written only while it is held exclusively.
+LogWrap*& exportLogHolder() REQUIRES_SHARED(exportLock());

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "features/AdapterFeature.h"
+#include "platform/Mutex.h"
+#include "platform/ThreadSafety.h"
 
 #include <memory>
-#include <mutex>
 #include <utility>
 
 /// The one lock of an applet's camera connector. Every channel of the applet lists the features
@@ -14,36 +15,47 @@
 ///
 /// The feature layer checks a feature's availability before its action runs, outside this lock,
 /// and another action may hide the feature meanwhile (a detection that releases the camera, a
-/// close that frees the board): holdFor checks it again under the lock.
+/// close that frees the board): FeatureActionHold checks it again under the lock.
 ///
 /// Not recursive: taken at those entry points only, never by the connector's operations that
 /// they call. Shared by the connector and the functions of its features, so that a feature that
 /// outlives its connector in a channel's container never meets a destroyed mutex. Thread-safe.
-class ConnectorLock {
+class CAPABILITY("mutex") ConnectorLock {
 public:
-    /// Holds the lock for one action of `feature`; XAVException "Feature is not available.",
-    /// the lock let go, when the feature was hidden before the lock was had.
-    [[nodiscard]] std::unique_lock<std::mutex> holdFor(const AdapterFeature& feature)
-    {
-        std::unique_lock held(mutex_);
-        feature.requireAvailable();
-        return held;
-    }
-    /// Holds the lock for a step that is right in every state (an observer that recomputes the
-    /// state from what it finds).
-    [[nodiscard]] std::unique_lock<std::mutex> hold() { return std::unique_lock(mutex_); }
+    void lock() ACQUIRE() { mutex_.lock(); }
+    void unlock() RELEASE() { mutex_.unlock(); }
 
 private:
-    std::mutex mutex_;
+    quor::templates::platform::Mutex mutex_;
+};
+
+/// Holds a connector's lock for a step that is right in every state (an observer that
+/// recomputes the state from what it finds).
+using ConnectorLockHold = quor::templates::platform::LockHold<ConnectorLock>;
+
+/// Holds a connector's lock for one action of `feature`; XAVException "Feature is not
+/// available.", the lock let go, when the feature was hidden before the lock was had.
+class SCOPED_CAPABILITY FeatureActionHold {
+public:
+    FeatureActionHold(ConnectorLock& lock, const AdapterFeature& feature) ACQUIRE(lock) : hold_(lock)
+    {
+        feature.requireAvailable();
+    }
+    ~FeatureActionHold() RELEASE() { }
+    FeatureActionHold(const FeatureActionHold&) = delete;
+    FeatureActionHold& operator=(const FeatureActionHold&) = delete;
+
+private:
+    ConnectorLockHold hold_;
 };
 
 /// `action` as a function stored by `feature`: each call holds `lock` for `feature`
-/// (ConnectorLock::holdFor). The feature owns the function, so the reference to it stays valid.
+/// (FeatureActionHold). The feature owns the function, so the reference to it stays valid.
 template <typename Action>
 auto underLock(std::shared_ptr<ConnectorLock> lock, const AdapterFeature& feature, Action action)
 {
     return [lock = std::move(lock), &feature, action = std::move(action)](auto&&... arguments) {
-        const auto held = lock->holdFor(feature);
+        const FeatureActionHold held(*lock, feature);
         return action(std::forward<decltype(arguments)>(arguments)...);
     };
 }

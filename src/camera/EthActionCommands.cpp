@@ -59,7 +59,7 @@ EthActionCommands::EthActionCommands(std::shared_ptr<ConnectorLock> lock)
     applyGroupRemote_->setExecuteFunction(underLock(lock, *applyGroupRemote_, [this] { applyGroupRemote(); }));
     // The written value is stored before the observer runs; a key hidden meanwhile is refused.
     remoteKeyObserver_->setCallback([this, lock](AdapterFeature* feature) {
-        const auto held = lock->holdFor(*feature);
+        const FeatureActionHold held(*lock, *feature);
         onRemoteKeyChanged();
     });
     deviceKeyRemote_->addObserver(remoteKeyObserver_);

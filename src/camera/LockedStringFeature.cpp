@@ -4,12 +4,12 @@
 
 void LockedStringFeature::doRead(char* value)
 {
-    const auto held = lock_->holdFor(*this);
+    const FeatureActionHold held(*lock_, *this);
     copyToBuffer(value, getValue());
 }
 
 void LockedStringFeature::doWrite(const char* value)
 {
-    const auto held = lock_->holdFor(*this);
+    const FeatureActionHold held(*lock_, *this);
     setValue(value);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/RecursiveMutex.h"
+#include "platform/ThreadSafety.h"
 
 #include <atomic>
 #include <cstdint>
@@ -43,8 +44,8 @@ private:
     // Written by the dispatcher's set-level callback while other threads read it.
     std::atomic<std::uint32_t> threshold_{7};
     quor::templates::platform::RecursiveMutex mutedMutex_;
-    // Threads for which the logger is off; guarded by mutedMutex_.
-    std::set<std::uint32_t> mutedThreads_;
+    // Threads for which the logger is off.
+    std::set<std::uint32_t> mutedThreads_ GUARDED_BY(mutedMutex_);
 };
 
 } // namespace quor::tools::logging

@@ -11,9 +11,11 @@
 
 namespace quor::tools::logging {
 
+using quor::templates::platform::kReadMode;
+using quor::templates::platform::kWriteMode;
 using quor::templates::platform::ReadWriteLock;
 using quor::templates::platform::ReadWriteLockGuard;
-using quor::templates::platform::ReadWriteLockMode;
+
 using quor::templates::platform::SpinLockVariableGuard;
 
 static_assert(offsetof(TraceHubDescriptor, init) == 0 && offsetof(TraceHubDescriptor, deinit) == 8,
@@ -39,10 +41,9 @@ struct Logging::Private {
     TraceHubLogFunction logFunction = nullptr;
     // Null while no dispatcher is bound; set and cleared without a lock.
     std::atomic<const TraceHubDescriptor*> descriptor{nullptr};
-    // Guarded by tableLock.
-    std::map<std::uint64_t, std::unique_ptr<Logger>> loggers;
-    std::unique_ptr<SharedLibrary> library;
     ReadWriteLock tableLock;
+    std::map<std::uint64_t, std::unique_ptr<Logger>> loggers GUARDED_BY(tableLock);
+    std::unique_ptr<SharedLibrary> library;
 };
 
 Logging::Logging() : d_(std::make_unique<Private>()) { }
@@ -91,7 +92,7 @@ Logger& Logging::getLogger(const char* name)
     std::uint32_t threshold = 0;
     // Outside the lock: the dispatcher may call the set-level callback from inside.
     d_->registerFunction(name, &id, &threshold);
-    ReadWriteLockGuard guard(&d_->tableLock, ReadWriteLockMode::Write);
+    ReadWriteLockGuard guard(&d_->tableLock, kWriteMode);
     auto [entry, added] = d_->loggers.try_emplace(id);
     if (added)
         entry->second = Logger::create(id, threshold);
@@ -120,7 +121,7 @@ void Logging::onTraceHubSetLevel(std::uint64_t id, std::uint32_t threshold)
     if (callbackTarget == nullptr)
         return;
     Private& d = *callbackTarget->d_;
-    ReadWriteLockGuard tableGuard(&d.tableLock, ReadWriteLockMode::Read);
+    ReadWriteLockGuard tableGuard(&d.tableLock, kReadMode);
     const auto found = d.loggers.find(id);
     if (found != d.loggers.end())
         found->second->setThreshold(threshold);

@@ -7,46 +7,63 @@ ReadWriteLock::ReadWriteLock()
 {
 }
 
-void ReadWriteLock::lockRead()
+// The three lock operations hold the lock past their return, which the analysis cannot follow
+// through the events: it checks the counter steps, each under counters_, instead.
+void ReadWriteLock::lockRead() NO_THREAD_SAFETY_ANALYSIS
 {
-    for (;;) {
-        // While a writer waits but is not yet active this does not block, so a would-be reader
-        // loops here until the writer has taken over: that is how writers get precedence.
+    // While a writer waits but is not yet active this does not block, so a would-be reader
+    // loops here until the writer has taken over: that is how writers get precedence.
+    do
         noWriter_.wait();
-        counters_.enter();
-        const bool admitted = !writerActive_ && waitingWriters_ == 0;
-        if (admitted) {
-            ++activeReaders_;
-            noReaders_.reset();
-        }
-        counters_.leave();
-        if (admitted)
+    while (!admitReader());
+}
+
+void ReadWriteLock::lockWrite() NO_THREAD_SAFETY_ANALYSIS
+{
+    registerWaitingWriter();
+    for (;;) {
+        noReaders_.wait();
+        noWriter_.wait();
+        if (admitWriter())
             return;
     }
 }
 
-void ReadWriteLock::lockWrite()
+void ReadWriteLock::unlock() NO_THREAD_SAFETY_ANALYSIS { release(); }
+
+bool ReadWriteLock::admitReader()
+{
+    counters_.enter();
+    const bool admitted = !writerActive_ && waitingWriters_ == 0;
+    if (admitted) {
+        ++activeReaders_;
+        noReaders_.reset();
+    }
+    counters_.leave();
+    return admitted;
+}
+
+void ReadWriteLock::registerWaitingWriter()
 {
     counters_.enter();
     ++waitingWriters_;
     counters_.leave();
-    for (;;) {
-        noReaders_.wait();
-        noWriter_.wait();
-        counters_.enter();
-        const bool admitted = activeReaders_ == 0 && !writerActive_;
-        if (admitted) {
-            --waitingWriters_;
-            writerActive_ = true;
-            noWriter_.reset();
-        }
-        counters_.leave();
-        if (admitted)
-            return;
-    }
 }
 
-void ReadWriteLock::unlock()
+bool ReadWriteLock::admitWriter()
+{
+    counters_.enter();
+    const bool admitted = activeReaders_ == 0 && !writerActive_;
+    if (admitted) {
+        --waitingWriters_;
+        writerActive_ = true;
+        noWriter_.reset();
+    }
+    counters_.leave();
+    return admitted;
+}
+
+void ReadWriteLock::release()
 {
     counters_.enter();
     if (writerActive_) {
@@ -66,14 +83,9 @@ std::uint32_t ReadWriteLock::waitingWriters()
     return waiting;
 }
 
-ReadWriteLockGuard::ReadWriteLockGuard(ReadWriteLock* lock, ReadWriteLockMode mode)
-    : Guard(lock), mode_(mode)
-{
-    if (mode_ == ReadWriteLockMode::Read)
-        target_->lockRead();
-    else
-        target_->lockWrite();
-}
+ReadWriteLockGuard::ReadWriteLockGuard(ReadWriteLock* lock, ReadMode) : Guard(lock) { target_->lockRead(); }
+
+ReadWriteLockGuard::ReadWriteLockGuard(ReadWriteLock* lock, WriteMode) : Guard(lock) { target_->lockWrite(); }
 
 ReadWriteLockGuard::~ReadWriteLockGuard()
 {

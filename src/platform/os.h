@@ -2,6 +2,8 @@
 // The operating-system layer: the only code of the adapter that calls the operating system.
 // One backend per target (os_posix.cpp, os_win32.cpp); everything above it is written once.
 
+#include "platform/ThreadSafety.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -70,15 +72,15 @@ private:
 };
 
 /// A non-recursive lock for short critical regions.
-class CriticalSection {
+class CAPABILITY("mutex") CriticalSection {
 public:
     CriticalSection();
     ~CriticalSection();
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
 
-    void enter();
-    void leave();
+    void enter() ACQUIRE();
+    void leave() RELEASE();
 
 private:
     void* native_;

@@ -1,5 +1,6 @@
 // The acquisition engine on a DMA port of the framekit5 stand-in, pictures delivered on request.
 #include "acquisition/AcquisitionEngine.h"
+#include "acquisition/BufferLoan.h"
 #include "acquisition/Pending.h"
 #include "framekit/DmaPort.h"
 #include "framekit/StandInSupport.h"
@@ -66,7 +67,7 @@ protected:
         std::memcpy(&number, image, sizeof number);
         return number;
     }
-    std::uint64_t currentPicture() { return pictureIn(engine_->currentBuffer().lock()->data()); }
+    std::uint64_t currentPicture() { return pictureIn(engine_->currentBuffer().buffer()->data()); }
     std::uint64_t fetchPicture()
     {
         std::vector<unsigned char> image(kWidth * kHeight);
@@ -147,14 +148,34 @@ TEST_F(AcquisitionEngineTest, ACurrentBufferStaysCurrentUntilItIsFetched)
     startWith("OldestFirstOverwrite");
     deliver(2);
     engine_->waitForIntegration();
-    const std::shared_ptr<Buffer> first = engine_->currentBuffer().lock();
+    const std::shared_ptr<Buffer> first = engine_->currentBuffer().buffer();
     engine_->waitForIntegration();
-    EXPECT_EQ(engine_->currentBuffer().lock(), first);
+    EXPECT_EQ(engine_->currentBuffer().buffer(), first);
     EXPECT_EQ(failureText([&] { engine_->getImage(nullptr); }), "Pointer to raw memory is not valid");
-    EXPECT_EQ(engine_->currentBuffer().lock(), first);
+    EXPECT_EQ(engine_->currentBuffer().buffer(), first);
     EXPECT_EQ(fetchPicture(), 1u);
     EXPECT_EQ(unblocks(), 1);
     EXPECT_EQ(fetchPicture(), 2u);
+}
+
+TEST_F(AcquisitionEngineTest, ALentCurrentBufferStaysOutOfTheDmaUntilItsLoanEnds)
+{
+    startWith("OldestFirstOverwrite", "2");
+    deliver(1);
+    std::int64_t beforeTheEnd = 0;
+    {
+        const BufferLoan lent = engine_->currentBuffer();
+        const std::uint64_t stamp = lent.buffer()->timestamp();
+        EXPECT_EQ(fetchPicture(), 1u) << "another reader copies the image and gives it back";
+        EXPECT_EQ(unblocks(), 0) << "the DMA has a buffer back that is still lent";
+        deliver(3);
+        EXPECT_EQ(pictureIn(lent.buffer()->data()), 1u) << "the DMA wrote into a lent buffer";
+        EXPECT_EQ(lent.buffer()->timestamp(), stamp);
+        beforeTheEnd = unblocks();
+    }
+    EXPECT_EQ(unblocks(), beforeTheEnd + 1) << "the buffer goes back to the DMA when its loan ends";
+    deliver(1);
+    EXPECT_EQ(fetchPicture(), 5u);
 }
 
 TEST_F(AcquisitionEngineTest, ANewRingDropsTheOldCurrentBuffer)
@@ -162,7 +183,7 @@ TEST_F(AcquisitionEngineTest, ANewRingDropsTheOldCurrentBuffer)
     startWith("OldestFirstOverwrite");
     deliver(2);
     engine_->waitForIntegration();
-    const std::weak_ptr<Buffer> old = engine_->currentBuffer();
+    const std::weak_ptr<Buffer> old = engine_->currentBuffer().buffer();
     port_->stopAcquisition();
     port_->getFeatures().lock()->writeValue("BufferCount", "3");
     EXPECT_TRUE(old.expired());
@@ -197,7 +218,7 @@ TEST_F(AcquisitionEngineTest, CopiesThroughTheChosenTransformation)
     write("Transformation", "RGB8PackedToPlanar");
     startWith("OldestFirstOverwrite");
     deliver(1);
-    const std::shared_ptr<Buffer> buffer = engine_->currentBuffer().lock();
+    const std::shared_ptr<Buffer> buffer = engine_->currentBuffer().buffer();
     std::vector<unsigned char> packed(
         static_cast<unsigned char*>(buffer->data()), static_cast<unsigned char*>(buffer->data()) + buffer->size());
     // The stand-in's pattern holds no 0xFF, so a plane left unwritten shows.

@@ -15,9 +15,11 @@
 #include <vector>
 
 namespace os = quor::templates::platform::os;
+using quor::templates::platform::kReadMode;
+using quor::templates::platform::kWriteMode;
 using quor::templates::platform::ReadWriteLock;
 using quor::templates::platform::ReadWriteLockGuard;
-using quor::templates::platform::ReadWriteLockMode;
+
 using quor::templates::platform::RecursiveMutex;
 using quor::templates::platform::RecursiveMutexGuard;
 using quor::templates::platform::SpinLockVariableGuard;
@@ -145,9 +147,9 @@ TEST(ReadWriteLock, AWaitingWriterGoesBeforeALaterReader)
 {
     ReadWriteLock lock;
     Timeline timeline;
-    std::optional<ReadWriteLockGuard> firstReader(std::in_place, &lock, ReadWriteLockMode::Read);
+    std::optional<ReadWriteLockGuard> firstReader(std::in_place, &lock, kReadMode);
     Contender writer([&] {
-        ReadWriteLockGuard guard(&lock, ReadWriteLockMode::Write);
+        ReadWriteLockGuard guard(&lock, kWriteMode);
         timeline.record("writer has it");
         timeline.record("writer lets go");
     });
@@ -155,7 +157,7 @@ TEST(ReadWriteLock, AWaitingWriterGoesBeforeALaterReader)
     while (lock.waitingWriters() == 0 && !writer.done())
         std::this_thread::yield();
     Contender laterReader([&] {
-        ReadWriteLockGuard guard(&lock, ReadWriteLockMode::Read);
+        ReadWriteLockGuard guard(&lock, kReadMode);
         timeline.record("later reader has it");
     });
     timeline.record("first reader lets go");
@@ -170,10 +172,10 @@ TEST(ReadWriteLock, ReadersShareAndTheLastReleaseAdmitsAWriter)
 {
     ReadWriteLock lock;
     Timeline timeline;
-    std::optional<ReadWriteLockGuard> first(std::in_place, &lock, ReadWriteLockMode::Read);
-    std::optional<ReadWriteLockGuard> second(std::in_place, &lock, ReadWriteLockMode::Read);
+    std::optional<ReadWriteLockGuard> first(std::in_place, &lock, kReadMode);
+    std::optional<ReadWriteLockGuard> second(std::in_place, &lock, kReadMode);
     Contender writer([&] {
-        ReadWriteLockGuard guard(&lock, ReadWriteLockMode::Write);
+        ReadWriteLockGuard guard(&lock, kWriteMode);
         timeline.record("writer has it");
     });
     first.reset();
@@ -183,7 +185,7 @@ TEST(ReadWriteLock, ReadersShareAndTheLastReleaseAdmitsAWriter)
     writer.join();
     EXPECT_EQ(timeline.events(), (Events{"last reader lets go", "writer has it"}));
     // The writer's guard released the lock: a reader gets it at once.
-    ReadWriteLockGuard reader(&lock, ReadWriteLockMode::Read);
+    ReadWriteLockGuard reader(&lock, kReadMode);
 }
 
 TEST(RecursiveMutex, TheOwnerTakesItAgainAndAnotherThreadWaitsForTheLastUnlock)
