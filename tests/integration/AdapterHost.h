@@ -109,6 +109,11 @@ public:
     void setFreeRun(bool enabled) { setFreeRun_(enabled ? 1 : 0); }
     /// A counter summed over every grabber and DMA channel.
     std::int64_t counter(std::int32_t which) { return getCounter_(which, nullptr, 0); }
+    /// A counter of one DMA channel of an open grabber.
+    std::int64_t counter(std::int32_t which, FkGrabber* grabber, std::uint32_t dma)
+    {
+        return getCounter_(which, grabber, dma);
+    }
     /// The open grabber of a board, which the exports never show, for deterministic delivery.
     FkGrabber* grabber(std::int32_t boardIndex) { return getGrabber_(boardIndex); }
     std::int32_t deliver(FkGrabber* grabber, std::uint32_t dma, std::int32_t count)
