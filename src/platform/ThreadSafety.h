@@ -14,17 +14,14 @@
 #define SCOPED_CAPABILITY QT_THREAD_ANNOTATION(scoped_lockable)
 /// A field read and written only while the lock is held (reads: at least shared).
 #define GUARDED_BY(lock) QT_THREAD_ANNOTATION(guarded_by(lock))
-/// A pointer whose target is read and written only while the lock is held.
-#define PT_GUARDED_BY(lock) QT_THREAD_ANNOTATION(pt_guarded_by(lock))
 /// The caller holds these locks exclusively, or at least shared.
 #define REQUIRES(...) QT_THREAD_ANNOTATION(requires_capability(__VA_ARGS__))
 #define REQUIRES_SHARED(...) QT_THREAD_ANNOTATION(requires_shared_capability(__VA_ARGS__))
 /// The function takes these locks (exclusively, or shared) and returns holding them.
 #define ACQUIRE(...) QT_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 #define ACQUIRE_SHARED(...) QT_THREAD_ANNOTATION(acquire_shared_capability(__VA_ARGS__))
-/// The function gives up these locks: held exclusively, shared, or in either mode.
+/// The function gives up these locks: held exclusively, or in either mode.
 #define RELEASE(...) QT_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
-#define RELEASE_SHARED(...) QT_THREAD_ANNOTATION(release_shared_capability(__VA_ARGS__))
 #define RELEASE_GENERIC(...) QT_THREAD_ANNOTATION(release_generic_capability(__VA_ARGS__))
 /// The function takes the lock when it returns `result`.
 #define TRY_ACQUIRE(...) QT_THREAD_ANNOTATION(try_acquire_capability(__VA_ARGS__))
@@ -33,11 +30,6 @@
 /// After the call the analysis takes the lock as held: for a lock that an object keeps beyond
 /// the function that took it, where the analysis cannot follow.
 #define ASSERT_CAPABILITY(lock) QT_THREAD_ANNOTATION(assert_capability(lock))
-/// The function returns a reference to this lock.
-#define RETURN_CAPABILITY(lock) QT_THREAD_ANNOTATION(lock_returned(lock))
-/// The lock is taken before, or after, these locks whenever both are held.
-#define ACQUIRED_BEFORE(...) QT_THREAD_ANNOTATION(acquired_before(__VA_ARGS__))
-#define ACQUIRED_AFTER(...) QT_THREAD_ANNOTATION(acquired_after(__VA_ARGS__))
 /// The function's body is not analysed; kept to lock implementations and the few spots whose
 /// reason is written beside it.
 #define NO_THREAD_SAFETY_ANALYSIS QT_THREAD_ANNOTATION(no_thread_safety_analysis)
