@@ -1,7 +1,7 @@
 # Warnings and sanitizers for every target of the tree.
 add_compile_options(-Wall -Wextra -Wpedantic)
-# clang checks the lock annotations of src/platform/ThreadSafety.h: guarded fields, required
-# locks, and the lock order.
+# clang checks the lock annotations of src/platform/ThreadSafety.h: guarded fields, required and
+# excluded locks, scoped holds (and the checks that clang still calls beta, clean here too).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options(-Wthread-safety -Wthread-safety-beta)
 endif()
