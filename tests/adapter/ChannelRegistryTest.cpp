@@ -157,7 +157,7 @@ TEST_F(ChannelRegistryTest, APortWhoseStopFailsInTheTearDownHandsNoPictureToItsG
 {
     AcquiringChannel acquiring(loaded(), control_);
     EXPECT_EQ(frameCount(*acquiring.port), "1");
-    ASSERT_EQ(control_.failNextCalls("Fk_stopAcquireEx", FkErrorInvalidHandle, 1), 0);
+    ASSERT_EQ(control_.failNextCalls("Fk_stopAcquireEx", FkErrorInvalidHandle, 0, 1), 0);
 
     ChannelRegistry::destroyInstance();
     EXPECT_TRUE(acquiring.engine.expired());

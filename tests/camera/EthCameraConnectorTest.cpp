@@ -345,7 +345,7 @@ TEST(EthCameraConnectorInitialize, AnInitializeThatFailsAfterTheBoardOpenedFrees
         const NetcamkitControl netcamkit;
         framekit_test::StandInControl framekit;
         if (test.refuseCameraPortCount) {
-            ASSERT_EQ(framekit.failNextCalls("Fk_getParameterWithType", FkErrorParameterNotAvailable, 1), 0);
+            ASSERT_EQ(framekit.failNextCalls("Fk_getParameterWithType", FkErrorParameterNotAvailable, 0, 1), 0);
         }
 
         EXPECT_EQ(failureText([&] { rig.execute("InitializeCameraConnector"); }), test.failure);

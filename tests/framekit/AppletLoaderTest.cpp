@@ -189,7 +189,7 @@ TEST_F(AppletLoaderTest, ABoardThatFramekitDoesNotOpenGivesItsLastError)
     EXPECT_EQ(loadFailure(board_), "fk error code: -2050");
 
     ScopedEnvironment kcf("QUOR_TALVEK_APPLET_0", runtimePath("applets/board-config.kcf"));
-    ASSERT_EQ(control.failNextCalls("Fk_InitConfigEx", FkErrorInventory, 1), 0);
+    ASSERT_EQ(control.failNextCalls("Fk_InitConfigEx", FkErrorInventory, 0, 1), 0);
     EXPECT_EQ(loadFailure(board_), "fk error code: -2140");
     EXPECT_EQ(control.counter(Fk5simCounterOpenGrabbers), 0);
 }

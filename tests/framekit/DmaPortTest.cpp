@@ -187,7 +187,7 @@ TEST_F(DmaPortTest, ListsItsFeaturesAndRefusesToStartWithoutARing)
 TEST_F(DmaPortTest, WithoutATimestampFrequencyThePortHasTwoFeatures)
 {
     port_.reset();
-    ASSERT_EQ(control_.failNextCalls("Fk_getSystemInformation", FkErrorInvalidArgument, 1), 0);
+    ASSERT_EQ(control_.failNextCalls("Fk_getSystemInformation", FkErrorInvalidArgument, 0, 1), 0);
     port_ = DmaPort::create(0, grabber_);
     const auto features = port_->getFeatures().lock();
     ASSERT_EQ(features->getFeatureCount(), 2u);
@@ -279,14 +279,14 @@ TEST_F(DmaPortTest, AWriteOfBufferCountReplacesTheRing)
 
 TEST_F(DmaPortTest, AFailedRegistrationLeavesNoRingAndTellsNoObserver)
 {
-    ASSERT_EQ(control_.failNextCalls("Fk_AddMem", FkErrorInvalidMemory, 1), 0);
+    ASSERT_EQ(control_.failNextCalls("Fk_AddMem", FkErrorInvalidMemory, 0, 1), 0);
     EXPECT_EQ(failureText([&] { port_->reallocateBuffers(); }), "fk error code: -2040");
     EXPECT_TRUE(port_->getBuffers().empty());
     EXPECT_EQ(port_->getMemoryHead(), nullptr);
     EXPECT_EQ(observer_.ringsMade(), 0);
     EXPECT_EQ(failureText([&] { port_->startAcquisition(); }), "Acquisistion is not setup");
 
-    ASSERT_EQ(control_.failNextCalls("Fk_AllocMemHead", FkErrorInvalidMemory, 1), 0);
+    ASSERT_EQ(control_.failNextCalls("Fk_AllocMemHead", FkErrorInvalidMemory, 0, 1), 0);
     EXPECT_EQ(failureText([&] { port_->reallocateBuffers(); }), "fk error code: -2040");
     EXPECT_EQ(
         failureText([&] { port_->allocateBuffers(~std::uint64_t{0}, 16); }), "The buffer ring does not fit in memory.");
@@ -295,13 +295,13 @@ TEST_F(DmaPortTest, AFailedRegistrationLeavesNoRingAndTellsNoObserver)
 TEST_F(DmaPortTest, AFailedStartLeavesThePortIdleWithoutCallback)
 {
     port_->reallocateBuffers();
-    ASSERT_EQ(control_.failNextCalls("Fk_AcquireEx", FkErrorBoardNotAvailable, 1), 0);
+    ASSERT_EQ(control_.failNextCalls("Fk_AcquireEx", FkErrorBoardNotAvailable, 0, 1), 0);
     EXPECT_EQ(failureText([&] { port_->startAcquisition(); }), "fk error code: -2060");
     EXPECT_FALSE(port_->isAcquiring());
     EXPECT_EQ(counter(Fk5simCounterRegisteredCallbacks), 0);
     EXPECT_EQ(failureText([&] { port_->stopAcquisition(); }), "Acquisition is not running");
 
-    ASSERT_EQ(control_.failNextCalls("Fk_registerApcHandler", FkErrorInvalidArgument, 1), 0);
+    ASSERT_EQ(control_.failNextCalls("Fk_registerApcHandler", FkErrorInvalidArgument, 0, 1), 0);
     EXPECT_EQ(failureText([&] { port_->startAcquisition(); }), "fk error code: -2020");
     EXPECT_FALSE(port_->isAcquiring());
 }
@@ -310,7 +310,7 @@ TEST_F(DmaPortTest, AFailedStopKeepsThePortRunningSoThatAStopCanBeTriedAgain)
 {
     port_->reallocateBuffers();
     port_->startAcquisition();
-    ASSERT_EQ(control_.failNextCalls("Fk_stopAcquireEx", FkErrorInvalidHandle, 1), 0);
+    ASSERT_EQ(control_.failNextCalls("Fk_stopAcquireEx", FkErrorInvalidHandle, 0, 1), 0);
     EXPECT_EQ(failureText([&] { port_->stopAcquisition(); }), "fk error code: -2010");
     EXPECT_TRUE(port_->isAcquiring());
     port_->stopAcquisition();
@@ -327,9 +327,9 @@ TEST_F(DmaPortTest, TheGeometryIsReadAndWrittenThroughTheFrameGrabber)
     EXPECT_EQ(port_->getFormat(), static_cast<std::uint32_t>(FkFormatGray8));
     port_->reallocateBuffers();
     EXPECT_EQ(port_->getBuffers()[0]->size(), 512u);
-    ASSERT_EQ(control_.failNextCalls("Fk_getParameter", FkErrorInvalidValue, 1), 0);
+    ASSERT_EQ(control_.failNextCalls("Fk_getParameter", FkErrorInvalidValue, 0, 1), 0);
     EXPECT_EQ(failureText([&] { port_->getXOffset(); }), "Cannot get FK_XOFFSET");
-    ASSERT_EQ(control_.failNextCalls("Fk_setParameter", FkErrorInvalidValue, 1), 0);
+    ASSERT_EQ(control_.failNextCalls("Fk_setParameter", FkErrorInvalidValue, 0, 1), 0);
     EXPECT_EQ(failureText([&] { port_->setYOffset(1); }), "Cannot set FK_YOFFSET");
 }
 
@@ -380,7 +380,7 @@ TEST_F(DmaPortLogTest, APortWhoseStopFailsIsKeptWithItsRingAndSaysSo)
     port_->reallocateBuffers();
     port_->startAcquisition();
     const std::weak_ptr<Buffer> buffer = port_->getBuffers()[0];
-    ASSERT_EQ(control_.failNextCalls("Fk_stopAcquireEx", FkErrorInvalidHandle, 1), 0);
+    ASSERT_EQ(control_.failNextCalls("Fk_stopAcquireEx", FkErrorInvalidHandle, 0, 1), 0);
     port_.reset();
 
     EXPECT_FALSE(buffer.expired()) << "the DMA still writes into the ring";

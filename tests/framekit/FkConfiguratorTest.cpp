@@ -278,7 +278,7 @@ TEST_F(FkConfiguratorTest, ReportsFramekitRefusalsWithTheirCodeAndKeepsTheKey)
     for (const auto& c : cases) {
         write("FkFeatureKey", c.key);
         if (c.failingEntryPoint != nullptr) {
-            ASSERT_EQ(control_.failNextCalls(c.failingEntryPoint, c.code, 1), 0);
+            ASSERT_EQ(control_.failNextCalls(c.failingEntryPoint, c.code, 0, 1), 0);
         }
         const Outcome outcome = outcomeOf([&] {
             if (c.writes)

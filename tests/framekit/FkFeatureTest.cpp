@@ -164,7 +164,7 @@ TEST_F(FkFeatureTest, FramekitFailuresRaiseFramekitsDescription)
             ? std::shared_ptr<FkFeature>(bind<FkEnumFeature>(c.parameter, c.dmaIndex))
             : bind<FkStringFeature>(c.parameter, c.dmaIndex);
         if (c.armedEntryPoint != nullptr) {
-            ASSERT_EQ(control_.failNextCalls(c.armedEntryPoint, FkErrorInvalidValue, 1), 0);
+            ASSERT_EQ(control_.failNextCalls(c.armedEntryPoint, FkErrorInvalidValue, 0, 1), 0);
         }
         EXPECT_EQ(failureText<std::runtime_error>([&] { c.action(*feature); }), c.description) << c.parameter;
     }

@@ -34,7 +34,8 @@ struct PictureEvent {
 // extra action on the callback thread. Thread-safe.
 class PictureRecorder {
 public:
-    PictureRecorder(FkGrabber*& grabber, FkMemHead*& head, std::uint32_t dma) : grabber_(grabber), head_(head), dma_(dma)
+    PictureRecorder(FkGrabber*& grabber, FkMemHead*& head, std::uint32_t dma)
+        : grabber_(grabber), head_(head), dma_(dma)
     {
     }
 
@@ -59,7 +60,8 @@ private:
         auto& self = *static_cast<PictureRecorder*>(data);
         PictureEvent event{picture, 0, 0, nullptr, os::currentThreadId()};
         event.buffer = fk::Fk_getImageEx(self.grabber_, FkSelectBufferOfPicture, picture, self.dma_, 0, self.head_);
-        fk::Fk_getParameterEx(self.grabber_, FkParamImageTimestamp, &event.timestamp, self.dma_, self.head_, event.buffer);
+        fk::Fk_getParameterEx(
+            self.grabber_, FkParamImageTimestamp, &event.timestamp, self.dma_, self.head_, event.buffer);
         event.image = fk::Fk_getImagePtrEx(self.grabber_, picture, self.dma_, self.head_);
         if (self.action_)
             self.action_(event);
@@ -73,7 +75,7 @@ private:
     FkMemHead*& head_;
     std::uint32_t dma_;
     std::function<void(const PictureEvent&)> action_; // set before acquisition starts
-    std::mutex mutex_;                                 // guards events_
+    std::mutex mutex_; // guards events_
     std::condition_variable arrived_;
     std::vector<PictureEvent> events_;
 };
@@ -109,7 +111,10 @@ protected:
     std::int32_t start() { return fk::Fk_AcquireEx(grabber_, 0, FkInfinite, FkAcquireBlocking, head_); }
     std::int32_t stop() { return fk::Fk_stopAcquireEx(grabber_, 0, head_, 0); }
     std::int64_t status(std::int32_t selector) { return fk::Fk_getStatusEx(grabber_, selector, 0, 0, head_); }
-    std::int32_t unblock(std::int64_t buffer) { return fk::Fk_setStatusEx(grabber_, FkCmdUnblock, buffer + 1, 0, head_); }
+    std::int32_t unblock(std::int64_t buffer)
+    {
+        return fk::Fk_setStatusEx(grabber_, FkCmdUnblock, buffer + 1, 0, head_);
+    }
     std::int64_t counter(std::int32_t which) { return control_.counter(which, grabber_, 0); }
 
     std::uint64_t pictureNumberIn(std::size_t buffer)
@@ -253,7 +258,7 @@ TEST_F(StandInAcquisition, TheCallbackThreadCannotStopOrFreeOrDeliverItsOwnChann
     std::array<std::int32_t, 3> results{};
     recorder_.setAction([&](const PictureEvent&) {
         results = {fk::Fk_stopAcquireEx(grabber_, 0, head_, 0), fk::Fk_FreeGrabber(grabber_),
-                   control_.deliver(grabber_, 0, 1)};
+            control_.deliver(grabber_, 0, 1)};
     });
     ASSERT_EQ(start(), 0);
     ASSERT_EQ(control_.deliver(grabber_, 0, 1), 1);
@@ -309,23 +314,32 @@ TEST_F(StandInAcquisition, FreeRunDeliversAtTheAppletsFrameRateWhileSwitchedOn)
 
 TEST_F(StandInAcquisition, ArmedFailuresFailTheirEntryPointWithTheirCode)
 {
-    EXPECT_EQ(control_.failNextCalls("Fk_AcquireEx", -7, 1), 0);
+    EXPECT_EQ(control_.failNextCalls("Fk_AcquireEx", -7, 0, 1), 0);
     EXPECT_EQ(start(), -7);
     EXPECT_EQ(fk::Fk_getLastErrorNumber(grabber_), -7);
     EXPECT_NE(std::string(fk::Fk_getLastErrorDescription(grabber_)).find("fk5sim_failNextCalls"), std::string::npos);
     EXPECT_EQ(start(), 0) << "only the next call failed";
 
-    EXPECT_EQ(control_.failNextCalls("Fk_getImagePtrEx", FkErrorPictureNotAvailable, -1), 0);
+    EXPECT_EQ(control_.failNextCalls("Fk_getImagePtrEx", FkErrorPictureNotAvailable, 0, -1), 0);
     EXPECT_EQ(control_.deliver(grabber_, 0, 2), 2);
     for (const PictureEvent& event : recorder_.events())
         EXPECT_EQ(event.image, nullptr) << "every call fails until disarmed";
-    EXPECT_EQ(control_.failNextCalls("Fk_getImagePtrEx", 0, 0), 0);
+    EXPECT_EQ(control_.failNextCalls("Fk_getImagePtrEx", 0, 0, 0), 0);
     EXPECT_EQ(fk::Fk_getImagePtrEx(grabber_, 1, 0, head_), buffers_[0].data());
 
-    EXPECT_EQ(control_.failNextCalls("Fk_getBoardNameByType", -1, 1), 0);
+    EXPECT_EQ(control_.failNextCalls("Fk_getBoardNameByType", -1, 0, 1), 0);
     EXPECT_EQ(fk::Fk_getBoardNameByType(FkBoardTypeGigEDual, 1), nullptr);
     EXPECT_EQ(fk::Fk_getLastErrorNumber(nullptr), -1);
-    EXPECT_EQ(control_.failNextCalls("Fk_NoSuchEntry", -1, 1), FkErrorInvalidArgument);
+    EXPECT_EQ(control_.failNextCalls("Fk_NoSuchEntry", -1, 0, 1), FkErrorInvalidArgument);
+    EXPECT_EQ(control_.failNextCalls("Fk_getBoardNameByType", -1, -1, 1), FkErrorInvalidArgument);
+
+    // Passing calls first: the second and third calls fail, the fourth passes again.
+    ASSERT_EQ(control_.failNextCalls("Fk_getStatusEx", -9, 1, 2), 0);
+    const auto unblockProbe = [&] { return fk::Fk_getStatusEx(grabber_, FkStatusUnblockProbe, 0, 0, head_); };
+    EXPECT_GE(unblockProbe(), 0);
+    EXPECT_EQ(unblockProbe(), -9);
+    EXPECT_EQ(unblockProbe(), -9);
+    EXPECT_GE(unblockProbe(), 0);
     EXPECT_EQ(stop(), 0);
 }
 
@@ -416,13 +430,13 @@ TEST(StandInShutdown, AProcessMayEndWhileADmaChannelAcquires)
     static FkMemHead* callbackHead = head;
     static FkGrabber* callbackGrabber = grabber;
     const FkApcControl callback{0, 0,
-                                [](std::int64_t picture, void*) {
-                                    // Gives the buffer back at once, so that pictures keep coming.
-                                    const std::int64_t index = fk::Fk_getImageEx(
-                                        callbackGrabber, FkSelectBufferOfPicture, picture, 0, 0, callbackHead);
-                                    return fk::Fk_setStatusEx(callbackGrabber, FkCmdUnblock, index + 1, 0, callbackHead);
-                                },
-                                nullptr, 0x7FFFFFFF, 0x20};
+        [](std::int64_t picture, void*) {
+            // Gives the buffer back at once, so that pictures keep coming.
+            const std::int64_t index
+                = fk::Fk_getImageEx(callbackGrabber, FkSelectBufferOfPicture, picture, 0, 0, callbackHead);
+            return fk::Fk_setStatusEx(callbackGrabber, FkCmdUnblock, index + 1, 0, callbackHead);
+        },
+        nullptr, 0x7FFFFFFF, 0x20};
     ASSERT_EQ(fk::Fk_registerApcHandler(grabber, 0, &callback, 0), 0);
     ASSERT_EQ(fk::Fk_AcquireEx(grabber, 0, FkInfinite, FkAcquireBlocking, head), 0);
     EXPECT_EQ(control.deliver(grabber, 0, 3), 3);

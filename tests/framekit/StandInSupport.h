@@ -55,9 +55,10 @@ public:
     {
         return function<decltype(&fk5sim_deliverPictures)>("fk5sim_deliverPictures")(grabber, dma, count);
     }
-    std::int32_t failNextCalls(const char* entryPoint, std::int32_t code, std::int32_t count)
+    /// Lets `passing` calls of the entry point pass, then fails `count` calls with `code`.
+    std::int32_t failNextCalls(const char* entryPoint, std::int32_t code, std::int32_t passing, std::int32_t count)
     {
-        return function<decltype(&fk5sim_failNextCalls)>("fk5sim_failNextCalls")(entryPoint, code, count);
+        return function<decltype(&fk5sim_failNextCalls)>("fk5sim_failNextCalls")(entryPoint, code, passing, count);
     }
     void setFreeRun(bool enabled) { function<decltype(&fk5sim_setFreeRun)>("fk5sim_setFreeRun")(enabled ? 1 : 0); }
     std::int64_t counter(std::int32_t counter, FkGrabber* grabber = nullptr, std::uint32_t dma = 0)

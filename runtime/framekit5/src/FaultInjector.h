@@ -12,14 +12,16 @@ namespace fk5 {
 /// Failures armed through fk5sim_failNextCalls, per entry point. Thread-safe.
 class FaultInjector {
 public:
-    /// The next `count` calls fail with `code` (negative: every call; 0: none).
-    void arm(EntryPoint entry, std::int32_t code, std::int32_t count);
+    /// The next `passing` calls pass, then `count` calls fail with `code` (negative: every call;
+    /// 0: none, which disarms the entry point).
+    void arm(EntryPoint entry, std::int32_t code, std::int32_t passing, std::int32_t count);
     /// The code this call of `entry` fails with, if it is armed; uses up one armed call.
     std::optional<std::int32_t> take(EntryPoint entry);
 
 private:
     struct Armed {
         std::int32_t code;
+        std::int32_t passing; // calls that still pass before the first failure
         std::int32_t remaining; // negative: without end
     };
 

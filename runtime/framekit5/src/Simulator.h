@@ -83,7 +83,10 @@ public:
     const char* lastErrorDescription(FkGrabber* grabber);
 
     std::int32_t deliverPictures(FkGrabber* grabber, std::uint32_t dmaIndex, std::int32_t count);
-    void armFailure(EntryPoint entry, std::int32_t code, std::int32_t count) { faults_.arm(entry, code, count); }
+    void armFailure(EntryPoint entry, std::int32_t code, std::int32_t passing, std::int32_t count)
+    {
+        faults_.arm(entry, code, passing, count);
+    }
     void setFreeRun(bool enabled);
     std::int64_t counter(std::int32_t counter, FkGrabber* grabber, std::uint32_t dmaIndex);
     std::int32_t boardIndexOf(FkGrabber* grabber);

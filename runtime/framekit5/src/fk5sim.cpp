@@ -18,12 +18,12 @@ int32_t fk5sim_deliverPictures(FkGrabber* grabber, uint32_t dmaIndex, int32_t co
     }
 }
 
-int32_t fk5sim_failNextCalls(const char* entryPoint, int32_t code, int32_t count)
+int32_t fk5sim_failNextCalls(const char* entryPoint, int32_t code, int32_t passing, int32_t count)
 {
     const auto entry = entryPoint != nullptr ? fk5::findEntryPoint(entryPoint) : std::nullopt;
-    if (!entry)
+    if (!entry || passing < 0)
         return FkErrorInvalidArgument;
-    Simulator::instance().armFailure(*entry, code, count);
+    Simulator::instance().armFailure(*entry, code, passing, count);
     return FkOk;
 }
 

@@ -21,13 +21,13 @@ extern "C" {
 enum Fk5simCounter {
     /* Per DMA channel (a grabber and a DMA index), or summed over every channel since the library
      * was loaded (grabber null). */
-    Fk5simCounterUnblocks = 1,           /* buffers given back with FkCmdUnblock */
-    Fk5simCounterLostPictures = 2,       /* pictures that found no free buffer */
-    Fk5simCounterDeliveredPictures = 3,  /* pictures written into a buffer */
-    Fk5simCounterCallbacks = 4,          /* callbacks made */
+    Fk5simCounterUnblocks = 1, /* buffers given back with FkCmdUnblock */
+    Fk5simCounterLostPictures = 2, /* pictures that found no free buffer */
+    Fk5simCounterDeliveredPictures = 3, /* pictures written into a buffer */
+    Fk5simCounterCallbacks = 4, /* callbacks made */
     /* Now, for one DMA channel (0 or 1) or for the whole process (grabber null). */
     Fk5simCounterRegisteredCallbacks = 5, /* callbacks registered */
-    Fk5simCounterGeneratorThreads = 6,    /* callback threads that have not ended */
+    Fk5simCounterGeneratorThreads = 6, /* callback threads that have not ended */
     /* Now, for the whole process; grabber and DMA index are not used. */
     Fk5simCounterOpenGrabbers = 7,
     /* As the first four: pictures larger than the free buffer they found, which were not written. */
@@ -42,11 +42,13 @@ enum Fk5simCounter {
  * standard error (in free-run too), and the call returns FkErrorInvalidMemory. */
 FK5_API int32_t fk5sim_deliverPictures(FkGrabber* grabber, uint32_t dmaIndex, int32_t count);
 
-/* Makes the next `count` calls of the entry point named `entryPoint` (for example "Fk_AcquireEx")
- * fail with `code`: they return the code (null for handles, pointers and texts) and keep it as
- * the last error. A negative count fails every call until the entry point is armed again; 0
- * disarms it. Returns 0, or FkErrorInvalidArgument for a name that is no entry point. */
-FK5_API int32_t fk5sim_failNextCalls(const char* entryPoint, int32_t code, int32_t count);
+/* Lets the next `passing` calls of the entry point named `entryPoint` (for example
+ * "Fk_AcquireEx") pass, then makes the `count` calls after them fail with `code`: they return the
+ * code (null for handles, pointers and texts) and keep it as the last error. With `passing` 1 the
+ * second call of an entry point fails, for one made twice in an operation. A negative count fails
+ * every call after the passing ones until the entry point is armed again; 0 disarms it. Returns
+ * 0, or FkErrorInvalidArgument for a name that is no entry point or a negative `passing`. */
+FK5_API int32_t fk5sim_failNextCalls(const char* entryPoint, int32_t code, int32_t passing, int32_t count);
 
 /* Switches free-run on (non-zero) or off for every DMA channel; it is on when the library loads. */
 FK5_API void fk5sim_setFreeRun(int32_t enabled);
