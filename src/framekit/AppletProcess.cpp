@@ -124,8 +124,17 @@ void AppletProcess::startAcquisition()
 
 void AppletProcess::stopAcquisition()
 {
-    for (const std::shared_ptr<DmaPort>& port : dmaPorts_)
-        port->stopAcquisition();
+    // Every port that acquires is stopped, also behind an idle one (after a start or a stop that
+    // failed part-way); only a process where none acquires is "not running".
+    bool stopped = false;
+    for (const std::shared_ptr<DmaPort>& port : dmaPorts_) {
+        if (port->isAcquiring()) {
+            port->stopAcquisition();
+            stopped = true;
+        }
+    }
+    if (!stopped && !dmaPorts_.empty())
+        dmaPorts_.front()->stopAcquisition();
 }
 
 void AppletProcess::reallocateBuffers()

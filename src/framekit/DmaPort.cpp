@@ -297,14 +297,16 @@ void DmaPort::stopAcquisition()
     if (!isAcquiring())
         throw XAVException("Acquisition is not running");
     const std::int32_t stopped
-        = fk::Fk_stopAcquireEx(fkHandle_, static_cast<std::uint32_t>(portIndex_), memoryHead_, 0);
+        = dmaStopped_ ? 0 : fk::Fk_stopAcquireEx(fkHandle_, static_cast<std::uint32_t>(portIndex_), memoryHead_, 0);
+    dmaStopped_ = stopped == 0;
     const std::int32_t removed
         = fk::Fk_registerApcHandler(fkHandle_, static_cast<std::uint32_t>(portIndex_), nullptr, 0);
-    // Still marked running on failure, so that a later stop tries both calls again.
+    // Still marked running on failure, so that a later stop tries again what failed.
     if (stopped != 0)
         raiseFramekitError(stopped);
     if (removed != 0)
         raiseFramekitError(removed);
+    dmaStopped_ = false;
     running_.store(false, std::memory_order_release);
 }
 
@@ -349,8 +351,12 @@ void DmaPort::receivePicture(std::int64_t picture)
     frameCount_->setValue(frameCount_->getValue() + 1);
     const void* image = fk::Fk_getImagePtrEx(fkHandle_, picture, dma, memoryHead_);
     const auto found = buffersByAddress_.find(image);
-    if (found == buffersByAddress_.end())
+    if (found == buffersByAddress_.end()) {
+        // Blocked for a picture that is not handed on: back to the DMA, or the ring loses it.
+        if (bufferNumber >= 0 && static_cast<std::uint64_t>(bufferNumber) < buffers_.size())
+            unblockBuffer(buffers_[static_cast<std::size_t>(bufferNumber)].get());
         return;
+    }
     found->second->setTimestamp(timestamp);
     newBuffer(found->second);
 }

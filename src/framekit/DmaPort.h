@@ -122,6 +122,9 @@ private:
     std::int32_t portIndex_ = -1;
     // Set before the DMA starts, cleared only after it stopped and the callback was removed.
     std::atomic<bool> running_{false};
+    // The DMA was stopped by a stop whose callback removal failed: a later stop only removes the
+    // callback, as framekit5 refuses to stop a DMA that does not acquire. Host threads only.
+    bool dmaStopped_ = false;
     // Set once the port hands no picture on (detachObserver); read by the callback thread.
     std::atomic<bool> abandoned_{false};
     // Callbacks between their entry and their return; detachObserver waits for none.

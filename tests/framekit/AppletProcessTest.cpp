@@ -122,7 +122,7 @@ TEST(BoardWrapper, AsksFramekitForTheTypeNameAndTextOfItsIndex)
     EXPECT_EQ(absent->getBoardName(), "");
     EXPECT_EQ(absent->getSystemInformationText(), "");
 
-    ASSERT_EQ(control.failNextCalls("Fk_getBoardType", -1, 1), 0);
+    ASSERT_EQ(control.failNextCalls("Fk_getBoardType", -1, 0, 1), 0);
     EXPECT_EQ(failureText([&] { board->getBoardName(); }), "Cannot detect board type");
 }
 
@@ -198,7 +198,7 @@ TEST_F(AppletProcessTest, AProcessCountThatCannotBeReadFailsTheAppletAndFreesThe
     } cases[] = {{0, "fk error code: 0"}, {FkErrorInvalidHandle, "fk error code: -2010"}};
     for (const auto& c : cases) {
         FkGrabber* handle = openBoard(path);
-        ASSERT_EQ(control_.failNextCalls("Fk_getParameterWithType", c.result, 1), 0);
+        ASSERT_EQ(control_.failNextCalls("Fk_getParameterWithType", c.result, 0, 1), 0);
         EXPECT_EQ(failureText([&] { AppletWrapper failed(handle); }), c.message);
         EXPECT_EQ(counter(Fk5simCounterOpenGrabbers), 0) << c.message;
     }
@@ -215,7 +215,7 @@ TEST_F(AppletProcessTest, APortThatCannotBeCreatedLeavesAGapAtTheEndOfTheList)
     EXPECT_TRUE(process.getDmaPortAt(-1).expired());
 }
 
-TEST_F(AppletProcessTest, StartStopAndReallocationEndAtTheFirstPortThatFails)
+TEST_F(AppletProcessTest, StartAndReallocationEndAtTheFirstPortThatFailsAndStopReachesEveryAcquiringPort)
 {
     const std::unique_ptr<AppletWrapper> applet = appletOf(appletText(3, 64, 48, FkFormatGray8));
     AppletProcess& process = *applet->getProcesses().at(0);
@@ -229,12 +229,13 @@ TEST_F(AppletProcessTest, StartStopAndReallocationEndAtTheFirstPortThatFails)
     EXPECT_TRUE(ports[0]->isAcquiring()) << "started before the failure, and left running";
     EXPECT_FALSE(ports[2]->isAcquiring());
 
+    // The idle port between them neither stops the stop nor makes it fail.
     ports[2]->startAcquisition();
-    EXPECT_EQ(failureText([&] { process.stopAcquisition(); }), "Acquisition is not running");
+    EXPECT_EQ(failureText([&] { process.stopAcquisition(); }), "(nothing raised)");
     EXPECT_FALSE(ports[0]->isAcquiring());
-    EXPECT_TRUE(ports[2]->isAcquiring()) << "not reached";
+    EXPECT_FALSE(ports[2]->isAcquiring());
+    EXPECT_EQ(failureText([&] { process.stopAcquisition(); }), "Acquisition is not running") << "none acquires";
 
-    ports[2]->stopAcquisition();
     ports[1]->reallocateBuffers();
     ports[1]->startAcquisition();
     const std::shared_ptr<Buffer> firstBefore = ports[0]->getBuffers().at(0);
@@ -288,7 +289,7 @@ TEST_F(AppletProcessTest, TheAppletEndsEveryPortOfEveryProcessBeforeItFreesTheFr
     ASSERT_EQ(counter(Fk5simCounterGeneratorThreads), 4);
     // A port that reached framekit5 after Fk_FreeGrabber would find its handle gone, and that
     // failure would replace this last error of the calls without a valid handle.
-    ASSERT_EQ(control_.failNextCalls("Fk_getBoardType", FkErrorInventory, 1), 0);
+    ASSERT_EQ(control_.failNextCalls("Fk_getBoardType", FkErrorInventory, 0, 1), 0);
     ASSERT_EQ(fk::Fk_getBoardType(0), FkErrorInventory);
     applet.reset();
     EXPECT_EQ(fk::Fk_getLastErrorNumber(nullptr), FkErrorInventory) << fk::Fk_getLastErrorDescription(nullptr);
