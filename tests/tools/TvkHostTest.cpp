@@ -30,7 +30,7 @@ struct ToolRun {
     std::string err;
 };
 
-std::string quoted(const std::string& text) { return '"' + text + '"'; }
+std::string inQuotes(const std::string& text) { return '"' + text + '"'; }
 
 std::vector<std::string> linesOf(const std::string& text)
 {
@@ -56,10 +56,10 @@ ToolRun runTool(const std::string& arguments)
     const std::string tool = runtimePath("bin/tvk-host");
 #endif
     const std::filesystem::path errors = test_support::testFilePath("stderr", ".txt");
-    std::string command = quoted(tool) + ' ' + arguments + " 2>" + quoted(errors.string());
+    std::string command = inQuotes(tool) + ' ' + arguments + " 2>" + inQuotes(errors.string());
 #if defined(_WIN32)
     // cmd.exe drops the first and the last quote of a command line that holds more than two.
-    command = quoted(command);
+    command = inQuotes(command);
     FILE* pipe = _popen(command.c_str(), "r");
 #else
     FILE* pipe = popen(command.c_str(), "r");
@@ -202,7 +202,7 @@ TEST_P(TvkHostGrab, WritesDecodableFilesOfTheImagesSize)
     const GrabCase& grab = GetParam();
     const std::filesystem::path directory = imageDirectory();
     const ToolRun run = runTool(
-        std::string("grab ") + grab.arguments + " --count 5 --timeout 20 --out " + quoted(directory.string()));
+        std::string("grab ") + grab.arguments + " --count 5 --timeout 20 --out " + inQuotes(directory.string()));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("5 images of " + std::to_string(grab.width) + " x " + std::to_string(grab.height)),
         std::string::npos)

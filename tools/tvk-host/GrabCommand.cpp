@@ -90,7 +90,8 @@ int grabImages(HostAdapter& adapter, std::uint32_t channelIndex, const GrabOptio
     std::cerr << '\n';
     std::cout << counts.images << " images of " << attributes.width << " x " << attributes.height << " in "
               << options.outputDirectory.string() << '\n'
-              << "frames per second: " << (seconds > 0 ? counts.images / seconds : 0.0) << '\n'
+              << "frames per second: " << (seconds > 0 ? counts.images / seconds : 0.0)
+              << " (writing the files included)\n"
               << "pending: " << counts.pending << ", lost: " << lost << '\n';
     return 0;
 }

@@ -24,6 +24,10 @@ std::filesystem::path writePng(
     std::filesystem::path path, int channels, std::uint32_t width, std::uint32_t height, const unsigned char* pixels)
 {
     path += ".png";
+    // Speed over size: a grab writes its files while the pictures arrive. The test pattern and
+    // camera images compress well with the left-neighbour filter alone.
+    stbi_write_png_compression_level = 1;
+    stbi_write_force_png_filter = 1;
     const int stride = static_cast<int>(width) * channels;
     if (stbi_write_png(
             path.string().c_str(), static_cast<int>(width), static_cast<int>(height), channels, pixels, stride)
