@@ -43,7 +43,7 @@ std::vector<std::string> linesOf(const std::string& text)
 
 std::string readFile(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path); // text mode: line ends read as on Linux
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 

@@ -41,7 +41,8 @@ std::variant<Invocation, int> parseCommandLine(int argc, char** argv)
     width->needs(height);
     height->needs(width);
     grab->add_option("--timeout", invocation.grab.timeoutSeconds, "Seconds to wait for each image")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
 
     CLI::App* camera
         = app.add_subcommand("camera", "Connect the channel's camera connector to a camera and show its parameters");
