@@ -11,7 +11,13 @@ source scripts/lib.sh
 
 ensure_linux_build_packages
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQT_WERROR=ON -DQT_SANITIZE= >/dev/null
-cmake --build build -j "$(jobs)" --target tvk-host
+build_tool() { cmake --build build -j "$(jobs)" --target tvk-host; }
+# When tvk-host's own output is asked for, the build shows its output only when it fails.
+if [ $# -gt 0 ]; then
+  output=$(build_tool 2>&1) || { echo "$output" >&2; exit 1; }
+else
+  build_tool
+fi
 
 runtime=$PWD/build/runtime
 tool=$runtime/bin/tvk-host
