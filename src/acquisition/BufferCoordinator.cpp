@@ -35,10 +35,13 @@ BufferAccess::BufferAccess(BufferCoordinator& coordinator, boost::unique_lock<Ti
 
 BufferAccess::~BufferAccess()
 {
-    // Woken while the mutex is still held, so a waiter sees the new buffer as soon as it
-    // holds the mutex again.
-    if (notifyOnDrop_)
+    // Woken once the mutex is given up: a waiter woken while it is still held would at once
+    // block on it and need a second wake-up. No wake-up is lost meanwhile: a waiter gives the
+    // mutex up only inside its wait, and the push was made under the mutex.
+    if (notifyOnDrop_) {
+        lock_.unlock();
         coordinator_->bufferReady_.notify_all();
+    }
 }
 
 std::uint32_t BufferAccess::readers(const Buffer& buffer) const

@@ -67,7 +67,7 @@ private:
 };
 
 /// Holds a BufferCoordinator's mutex from construction to destruction; kept for one operation
-/// only. Dropped after a push, it wakes every waiting host thread before it unlocks. Bound to
+/// only. Dropped after a push, it unlocks and then wakes every waiting host thread. Bound to
 /// the thread that made it.
 class BufferAccess {
 public:
