@@ -72,5 +72,7 @@ private:
     std::shared_ptr<ProxyFeature> booleanValue_;
     std::shared_ptr<ProxyFeature> enumerationValue_;
     std::shared_ptr<ProxyFeature> command_;
+    // Bound and read under the connector's lock (not checked by the lock analysis: the connector
+    // and the feature functions reach the lock through references of their own).
     std::weak_ptr<Camera> camera_;
 };

@@ -83,7 +83,7 @@ std::shared_ptr<FeatureObserverCallback> CameraConnector::makeRefreshingObserver
     // Right in every state, so no availability check: the written value is stored already, and
     // a refresh recomputes the state from whatever holds now.
     observer->setCallback([this](AdapterFeature*) {
-        const ConnectorLockHold held(*lock_);
+        const ConnectorLockHold held(*lock());
         refreshState();
     });
     return observer;

@@ -10,6 +10,7 @@
 #include "features/FeatureObserver.h"
 #include "features/NumberFeature.h"
 #include "logging/LogSite.h"
+#include "platform/ThreadSafety.h"
 
 #include <atomic>
 #include <cstdint>
@@ -76,18 +77,18 @@ protected:
     /// CameraIndex, and applies it with setState. XAVException "Selected port is not available."
     /// when PortIndex is below the number of ports but no port has it as its key; PortCount is
     /// updated then and the state is kept.
-    void refreshState();
+    void refreshState() REQUIRES(*lock());
     /// Applies `state`: first, through this virtual function, the state that it builds on
     /// (ConnectorState), so that an override runs at every level, then its own changes of
     /// features and values; last the state is stored. A code outside ConnectorState changes
     /// nothing but the stored state.
-    virtual void setState(ConnectorState state);
+    virtual void setState(ConnectorState state) REQUIRES(*lock());
     /// The port whose key is PortIndex; XAVException "Selected port is not available." when
     /// there is none.
-    std::weak_ptr<CamPort> selectedPort() const;
+    std::weak_ptr<CamPort> selectedPort() const REQUIRES(*lock());
 
     const std::shared_ptr<ConnectorLock>& lock() const { return lock_; }
-    PortMap& ports() { return ports_; }
+    PortMap& ports() REQUIRES(*lock()) { return ports_; }
     const std::weak_ptr<AppletWrapper>& applet() const { return applet_; }
     const std::weak_ptr<BoardWrapper>& board() const { return board_; }
     std::int32_t portIndex() const { return portIndexFeature_->getValue(); }
@@ -99,10 +100,10 @@ protected:
     void addFeatures(std::weak_ptr<FeatureContainer> features) { features_->addFeatures(std::move(features)); }
 
     /// After the library was set up: PortIndex and CameraIndex 0, without observers; initialized.
-    void beginSession();
+    void beginSession() REQUIRES(*lock());
     /// Ends the library's session: the ports go first (their cameras are disconnected and
     /// released), then `freeLibrary` runs, and the connector returns to state 1.
-    template <typename FreeLibrary> void endSession(FreeLibrary freeLibrary)
+    template <typename FreeLibrary> void endSession(FreeLibrary freeLibrary) REQUIRES(*lock())
     {
         ports_.clear();
         freeLibrary();
@@ -112,19 +113,19 @@ protected:
 
 private:
     /// The actions of "Detect", "InitializeCameraConnector" and "CloseCameraConnector".
-    virtual void detect() = 0;
-    virtual void initialize() = 0;
-    virtual void close() = 0;
+    virtual void detect() REQUIRES(*lock()) = 0;
+    virtual void initialize() REQUIRES(*lock()) = 0;
+    virtual void close() REQUIRES(*lock()) = 0;
     /// The actions of "StartAcquisition" and "StopAcquisition": the port whose key is PortIndex
     /// starts or stops its camera; XAVException "Cannot start aquisition: camera port index
     /// (<PortIndex>) is invalid" (or "stop") without such a port.
-    void startAcquisition();
-    void stopAcquisition();
-    CamPort& portForAcquisition(const char* action) const;
+    void startAcquisition() REQUIRES(*lock());
+    void stopAcquisition() REQUIRES(*lock());
+    CamPort& portForAcquisition(const char* action) const REQUIRES(*lock());
 
     /// The camera at CameraIndex of the selected port; the invariants of the states that name a
     /// camera guarantee that there is one.
-    std::weak_ptr<Camera> selectedCamera() const;
+    std::weak_ptr<Camera> selectedCamera() const REQUIRES(*lock());
     std::shared_ptr<CommandFeature> makeCommand(
         const char* name, const char* description, void (CameraConnector::*action)());
     /// An observer that recomputes the state after a host write of a selection.
@@ -135,7 +136,7 @@ private:
     std::shared_ptr<ConnectorLock> lock_;
     std::weak_ptr<AppletWrapper> applet_;
     std::weak_ptr<BoardWrapper> board_;
-    PortMap ports_;
+    PortMap ports_ GUARDED_BY(*lock());
     std::shared_ptr<CommandFeature> initializeFeature_;
     std::shared_ptr<CommandFeature> closeFeature_;
     std::shared_ptr<FeatureObserverCallback> portIndexObserver_;
@@ -152,7 +153,7 @@ private:
     // Set by the derived constructor before the first setState, which relies on it.
     std::shared_ptr<CameraConfigurator> configurator_;
     // True between a successful initialize and close.
-    bool initialized_ = false;
+    bool initialized_ GUARDED_BY(*lock()) = false;
     // The last state given to setState; atomic for getState alone.
     std::atomic<ConnectorState> state_{ConnectorState::Uninitialized};
 };

@@ -61,6 +61,9 @@ private:
     std::shared_ptr<NumberFeature<std::uint32_t>> groupKeyLocal_;
     std::shared_ptr<NumberFeature<std::uint32_t>> groupMaskLocal_;
     std::shared_ptr<ProxyFeature> send_;
+    // The three below change and are read under the connector's lock; it is reached through the
+    // connector and through the feature functions, two references that the lock analysis cannot
+    // tell are the same, so it does not check them.
     std::uint64_t boardHandle_ = 0;
     // 0 whenever no connected camera is selected.
     std::uint64_t cameraHandle_ = 0;

@@ -100,7 +100,7 @@ void EthCameraConnector::close()
 
 void EthCameraConnector::closeBoard()
 {
-    endSession([this] {
+    endSession([this]() REQUIRES(*lock()) {
         Eth_freeBoard(boardHandle_);
         boardHandle_ = 0;
     });

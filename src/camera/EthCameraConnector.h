@@ -24,26 +24,26 @@ private:
     /// when a port's detection fails, whose failure then passes on; the ports after it keep
     /// their cameras. The ACTION commands and the configurator are hidden first, for the port's
     /// old camera is released as its detection starts.
-    void detect() override;
+    void detect() override REQUIRES(*lock());
     /// Opens the board and builds the ports, unless the board is open already. XAVException "eth
     /// error code: <status>" when netcamkit refuses the board; when a later step fails, the
     /// board is freed again, so that a further initialize starts afresh.
-    void initialize() override;
+    void initialize() override REQUIRES(*lock());
     /// Releases the ports and frees the board; XAVException "Eth camera connector is not
     /// initialized" when the board is not open.
-    void close() override;
+    void close() override REQUIRES(*lock());
     /// Hides the ACTION commands and clears their camera handle at every level; in
     /// CameraConnected shows them for the selected port and its camera.
-    void setState(ConnectorState state) override;
+    void setState(ConnectorState state) override REQUIRES(*lock());
     /// The ports of every camera port of the applet's processes, in process order; a camera port
     /// that cannot be made is left out, and a later one with the same camera index replaces an
     /// earlier one. XAVException "No applet is loaded!" when the applet is gone; a process whose
     /// camera-port count cannot be read ends the build with that failure.
-    void buildPortMap();
+    void buildPortMap() REQUIRES(*lock());
     /// Frees the board after the ports went, and returns to state Uninitialized.
-    void closeBoard();
+    void closeBoard() REQUIRES(*lock());
 
     // 0 while the board is not open.
-    std::uint64_t boardHandle_ = 0;
+    std::uint64_t boardHandle_ GUARDED_BY(*lock()) = 0;
     std::shared_ptr<EthActionCommands> actionCommands_;
 };

@@ -85,7 +85,7 @@ void QgcCameraConnector::close()
 {
     if (libraryHandle_ == 0)
         throw XAVException("Camera connector is not initialized");
-    endSession([this] {
+    endSession([this]() REQUIRES(*lock()) {
         Qgc_freeLibrary(libraryHandle_);
         libraryHandle_ = 0;
     });

@@ -21,17 +21,17 @@ private:
     /// Rebuilds every port; a failed discovery is logged at level 4 and leaves no port, and the
     /// detect still succeeds. XAVException "Camera connector is not initialized." without a
     /// library handle.
-    void detect() override;
+    void detect() override REQUIRES(*lock());
     /// Sets up the library unless it is set up already; XAVException "qgc error code: <status>"
     /// when quor_genicam refuses. No port is known before the first detect.
-    void initialize() override;
+    void initialize() override REQUIRES(*lock());
     /// Releases the ports and frees the library; XAVException "Camera connector is not
     /// initialized" when it is not set up.
-    void close() override;
+    void close() override REQUIRES(*lock());
     /// Runs the discovery (XAVException "qgc error code: <status>" when it fails) and puts into
     /// `ports` each library port whose camera is found and connected.
     void scanPorts(PortMap& ports, std::uint64_t libraryHandle) const;
 
     // 0 while the library is not set up.
-    std::uint64_t libraryHandle_ = 0;
+    std::uint64_t libraryHandle_ GUARDED_BY(*lock()) = 0;
 };

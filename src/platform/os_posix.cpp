@@ -23,6 +23,9 @@ thread_local std::string lastLoadErrorText;
 struct EventState {
     std::mutex mutex;
     std::condition_variable signalled;
+    // Guarded by mutex. Not annotated: std::condition_variable waits only with std::mutex, which
+    // carries no annotations, and a condition_variable_any would add a lock of its own to every
+    // wait.
     bool isSet;
 };
 } // namespace
