@@ -82,6 +82,10 @@ void Logging::initialise()
     // because the instance is published and its lock is re-entrant.
     descriptor->init(
         this, &Logging::onTraceHubDetach, &Logging::onTraceHubSetLevel, &d_->registerFunction, &d_->logFunction);
+    // A dispatcher that refused the facade left its slots empty: it is not bound, and nothing
+    // may call through them.
+    if (d_->registerFunction == nullptr || d_->logFunction == nullptr)
+        d_->descriptor.store(nullptr);
 }
 
 Logger& Logging::getLogger(const char* name)

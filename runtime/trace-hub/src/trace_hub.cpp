@@ -84,6 +84,7 @@ public:
     void setLevel(const char* name, uint32_t threshold);
     void detach();
     void callBackInDeinit(const char* name, uint32_t threshold);
+    void failNextInit(int32_t code);
 
 private:
     struct LevelChange {
@@ -107,6 +108,8 @@ private:
     TraceHubSetLevelCallback setLevel_ = nullptr;
     // Made from inside the client's next deinit, followed by its detach callback.
     std::optional<LevelChange> changeInDeinit_;
+    // The result of the next init, which then binds nothing.
+    std::optional<int32_t> initFailure_;
     std::FILE* output_ = stderr;
 };
 
@@ -133,6 +136,11 @@ void Hub::closeOutput()
 int32_t Hub::bind(void* client, TraceHubDetachCallback detach, TraceHubSetLevelCallback setLevelCallback,
     TraceHubRegisterFunction* registerSlot, TraceHubLogFunction* logSlot)
 {
+    {
+        std::lock_guard lock(mutex_);
+        if (const std::optional<int32_t> failure = std::exchange(initFailure_, std::nullopt))
+            return *failure;
+    }
     *registerSlot
         = [](const char* name, uint64_t* id, uint32_t* threshold) { return hub().registerLogger(name, id, threshold); };
     *logSlot = [](uint64_t id, uint32_t level, const char* text, uint32_t, uint64_t) {
@@ -248,6 +256,12 @@ void Hub::callBackInDeinit(const char* name, uint32_t threshold)
     changeInDeinit_ = LevelChange{name, threshold};
 }
 
+void Hub::failNextInit(int32_t code)
+{
+    std::lock_guard lock(mutex_);
+    initFailure_ = code;
+}
+
 } // namespace
 
 extern "C" {
@@ -267,5 +281,7 @@ void trace_hub_sim_call_back_in_deinit(const char* name, uint32_t threshold)
 {
     hub().callBackInDeinit(name, threshold);
 }
+
+void trace_hub_sim_fail_next_init(int32_t code) { hub().failNextInit(code); }
 
 } // extern "C"

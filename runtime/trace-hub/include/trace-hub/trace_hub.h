@@ -45,6 +45,8 @@ TRACE_HUB_API extern const TraceHubDescriptor trace_hub_descriptor;
 TRACE_HUB_API void trace_hub_sim_set_level(const char* name, uint32_t threshold);
 /* Unbinds the bound client through its detach callback. */
 TRACE_HUB_API void trace_hub_sim_detach(void);
+/* The next init refuses its client: it returns `code` (not 0) and fills neither slot. */
+TRACE_HUB_API void trace_hub_sim_fail_next_init(int32_t code);
 /* At the client's next deinit, before it is unbound: sets the threshold of the known logger
  * `name` and tells the client through its set-level callback, then calls its detach callback. */
 TRACE_HUB_API void trace_hub_sim_call_back_in_deinit(const char* name, uint32_t threshold);
