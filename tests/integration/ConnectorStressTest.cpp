@@ -24,7 +24,7 @@ constexpr const char* kAppletOfTwoProcesses = "framekit5 applet 1\nname = TwoPro
                                               "[dma 0]\nwidth = 64\nheight = 48\nformat = 3\nframe-rate = 0\n\n"
                                               "[dma 1]\nwidth = 64\nheight = 48\nformat = 3\nframe-rate = 0\n";
 
-constexpr int kSteps = 80;
+constexpr int kSteps = 400;
 
 /// A host call on a connector feature and the values a successful read may give.
 struct ConnectorCall {

@@ -100,7 +100,7 @@ protected:
     std::uint64_t handles_[TwoAppletRig::kChannels] = {};
 };
 
-// One grabbing thread on each channel and a second on two of them, and a thread per applet that
+// Two grabbing threads on each channel, and a thread per applet that
 // reads and writes every feature of its channels: each image has its channel's geometry and a
 // newer picture than the thread's last, every feature call answers as it does without the
 // others, and after the stop every buffer is back with the DMA.
@@ -111,8 +111,8 @@ TEST_F(HostStress, ThreadsOnAllChannelsOfTwoApplets)
     for (const std::uint64_t handle : handles_)
         expectedAnswers.push_back(featureAnswers(adapter_, handle));
 
-    constexpr int kImages = 40;
-    const std::uint32_t grabbed[] = {0, 1, 2, 3, 0, 3};
+    constexpr int kImages = 100;
+    const std::uint32_t grabbed[] = {0, 1, 2, 3, 0, 1, 2, 3};
     std::atomic<int> grabbersDone{0};
     std::vector<Findings> findings(std::size(grabbed) + 2);
     std::vector<std::thread> hosts;

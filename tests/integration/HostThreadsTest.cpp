@@ -1,12 +1,14 @@
 // Host threads that meet in the exports: the build, the tear-down, strategies and lost pictures.
 
 #include "integration/HostGrab.h"
+#include "runtime/CameraStandInControl.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,15 +48,28 @@ TEST_F(HostThreads, TwoFirstOpensBuildOnce)
     adapter_.keep(records[1].handle);
 }
 
-// One thread releases both handles, the last one tearing everything down, while another is in
-// the image exports on the second handle: it sees the handle go, never freed memory.
-TEST_F(HostThreads, LastReleaseWhileAnotherThreadWaits)
+// One thread releases both handles, the last one tearing everything down, while one host thread
+// is held inside netcamkit in a feature export on the second handle and another is in the image
+// exports on it. The tear-down waits for the held export: the board that it opened is freed, the
+// export returns normally, and the others see the handle go, never freed memory.
+TEST_F(HostThreads, LastReleaseWhileAnotherThreadIsInsideAnExport)
 {
+    const camera_standin_test::NetcamkitControl netcamkit;
     VideoChannelRecord records[2] = {hostRecord(), hostRecord()};
     for (std::uint32_t position = 0; position < 2; ++position)
         ASSERT_EQ(adapter_.GetVideoChannel(error_.get(), position, &records[position]), 0) << error_.str();
     setGeometry(adapter_, records[1].handle, 64, 48);
     ASSERT_EQ(adapter_.StartAcquisition(error_.get(), records[1].handle), 0) << error_.str();
+
+    ASSERT_EQ(netcamkit.holdNextCall("Eth_initBoard"), 0);
+    auto initialization = std::async(std::launch::async, [&] {
+        ErrorText error;
+        const std::int32_t result
+            = adapter_.ExecuteCommand(error.get(), records[1].handle, "InitializeCameraConnector");
+        return std::to_string(result) + " " + error.str();
+    });
+    ASSERT_EQ(netcamkit.awaitHeldCall(5000), 0);
+
     std::atomic<int> calls{0};
     std::string lastError;
     std::thread waiter([&] {
@@ -71,10 +86,22 @@ TEST_F(HostThreads, LastReleaseWhileAnotherThreadWaits)
         lastError = error.str();
     });
     while (calls.load() < 5) { }
-    EXPECT_EQ(adapter_.ReleaseVideoChannel(error_.get(), records[0].handle), 0) << error_.str();
-    EXPECT_EQ(adapter_.ReleaseVideoChannel(error_.get(), records[1].handle), 0) << error_.str();
+    auto release = std::async(std::launch::async, [&] {
+        ErrorText error;
+        const std::int32_t first = adapter_.ReleaseVideoChannel(error.get(), records[0].handle);
+        const std::int32_t last = adapter_.ReleaseVideoChannel(error.get(), records[1].handle);
+        return std::to_string(first) + " " + std::to_string(last) + " " + error.str();
+    });
+    // A tear-down that did not wait for the held export would end meanwhile. A correct one
+    // cannot, however long this lasts, so the figure only gives a broken one its chance.
+    EXPECT_EQ(release.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    netcamkit.releaseHeldCall();
+    EXPECT_EQ(initialization.get(), "0 untouched");
+    EXPECT_EQ(release.get(), "0 0 untouched");
     waiter.join();
     EXPECT_EQ(lastError, "Invalid channelID");
+    // The tear-down came after the board was opened, and freed it.
+    EXPECT_EQ(netcamkit.counter(NcksimCounterOpenBoards), 0);
 }
 
 // The strategy is refused while the port acquires and stays as it was; the grab goes on.

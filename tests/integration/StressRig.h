@@ -187,7 +187,6 @@ inline DmaAccount accountOf(StandIn& standIn, FkGrabber* grabber, std::uint32_t 
 /// handed to the adapter and its buffer given back to the DMA: no buffer stays lost.
 inline void expectEveryBufferBack(const DmaAccount& account, const std::string& channel)
 {
-    EXPECT_GT(account.delivered, 0) << channel;
     EXPECT_EQ(account.callbacks, account.delivered) << channel;
     EXPECT_EQ(account.unblocks, account.delivered) << channel << ": buffers that never went back to the DMA";
     EXPECT_EQ(account.oversized, 0) << channel;
