@@ -22,7 +22,8 @@ namespace {
 constexpr const char* kRig = R"({"boards": [{"type": 4354, "cameraPorts": [
     {"cameras": [{"name": "Left camera", "parameters": {"DeviceUserID": {"type": "string", "value": "left"}}}]}]}]})";
 
-// Long enough for a thread that is not held off to finish; a thread that is held off cannot.
+// A call that is held off cannot end within it however long it is, so it never fails a sound
+// connector; it gives a call that a broken connector does not hold off time to end.
 constexpr auto kHeldOff = 200ms;
 constexpr auto kReady = 5s;
 
@@ -37,11 +38,18 @@ protected:
         channel_.addFeatures(rig_.features());
     }
 
-    /// The failure text of a host call on the other channel, made on a thread of its own.
+    /// The failure text of a host call on the other channel, made on a thread of its own. Returns
+    /// once that thread is about to call, so that a wait that follows is spent in the call.
     std::future<std::string> onOtherChannel(std::function<void(FeatureContainer&)> call)
     {
-        return std::async(
-            std::launch::async, [this, call] { return failureText<XAVException>([&] { call(channel_); }); });
+        std::promise<void> started;
+        std::future<void> running = started.get_future();
+        auto result = std::async(std::launch::async, [this, call, started = std::move(started)]() mutable {
+            started.set_value();
+            return failureText<XAVException>([&] { call(channel_); });
+        });
+        running.wait();
+        return result;
     }
     static void readValue(FeatureContainer& channel, const char* name)
     {
