@@ -84,10 +84,10 @@ ToolRun runTool(const std::string& arguments)
 /// tool's own messages are all that its standard error holds.
 class TvkHost : public testing::Test {
 protected:
-    explicit TvkHost(bool appletOnBoard1 = true)
-        : applet0_("QUOR_TALVEK_APPLET_0", runtimePath("applets/single-area-gray.dsg")),
-          applet1_("QUOR_TALVEK_APPLET_1",
-              appletOnBoard1 ? std::optional(runtimePath("applets/dual-process-rgb.dsg")) : std::nullopt),
+    explicit TvkHost(std::string applet0 = runtimePath("applets/single-area-gray.dsg"),
+        std::optional<std::string> applet1 = runtimePath("applets/dual-process-rgb.dsg"))
+        : applet0_("QUOR_TALVEK_APPLET_0", applet0),
+          applet1_("QUOR_TALVEK_APPLET_1", applet1),
           traceFile_("TRACE_HUB_FILE", test_support::testFilePath("trace", ".log").string())
     {
     }
@@ -108,7 +108,7 @@ private:
 
 class TvkHostWithoutApplet1 : public TvkHost {
 protected:
-    TvkHostWithoutApplet1() : TvkHost(false) { }
+    TvkHostWithoutApplet1() : TvkHost(runtimePath("applets/single-area-gray.dsg"), std::nullopt) { }
 };
 
 TEST_F(TvkHost, ChannelsListsEveryChannelWithItsBoardAndSize)
@@ -248,6 +248,81 @@ INSTANTIATE_TEST_SUITE_P(Channels, TvkHostGrab,
         GrabCase{"PlanarRgb", "1 --transformation RGB8PackedToPlanar --strategy NewestOnly", 800, 600, 3},
         GrabCase{"GeometrySet", "3 --width 320 --height 200", 320, 200, 3}),
     [](const testing::TestParamInfo<GrabCase>& info) { return std::string(info.param.name); });
+
+/// Board 0 with one process whose DMA channels deliver 16-bit gray (format 1) and 16-bit RGB
+/// (format 6) pictures of 64 x 48.
+std::string deepApplet()
+{
+    const std::filesystem::path path = test_support::testFilePath("applet", ".dsg");
+    std::ofstream file(path, std::ios::trunc);
+    file << "framekit5 applet 1\nname = DeepSamples\n\n[process 0]\ndma = 0 1\ncamera-ports = 0\n";
+    for (int dma = 0; dma < 2; ++dma)
+        file << "\n[dma " << dma << "]\nwidth = 64\nheight = 48\nformat = " << (dma == 0 ? 1 : 6)
+             << "\nframe-rate = 100\n";
+    return path.string();
+}
+
+struct Netpbm {
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    std::vector<std::uint16_t> samples;
+};
+
+/// A binary PGM or PPM file of 16-bit samples, which the format stores big-endian (stb_image 2.27
+/// reads them in the machine's order, so it is not used here).
+Netpbm readNetpbm16(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    Netpbm image;
+    file >> magic >> image.width >> image.height >> maximum;
+    file.get(); // the one white-space character before the samples
+    EXPECT_TRUE(magic == "P5" || magic == "P6") << path;
+    EXPECT_EQ(maximum, 65535) << path;
+    image.components = magic == "P5" ? 1 : 3;
+    std::vector<unsigned char> bytes(std::size_t(image.width) * image.height * image.components * 2);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(file.gcount(), static_cast<std::streamsize>(bytes.size())) << path;
+    for (std::size_t byte = 0; byte + 1 < bytes.size(); byte += 2)
+        image.samples.push_back(static_cast<std::uint16_t>(bytes[byte] << 8 | bytes[byte + 1]));
+    return image;
+}
+
+class TvkHostDeepSamples : public TvkHost {
+protected:
+    TvkHostDeepSamples() : TvkHost(deepApplet(), std::nullopt) { }
+};
+
+// 16-bit samples, little-endian in the host's buffer, go into PGM and PPM files, which hold them
+// big-endian. Every byte of a pattern pixel is alike, except the first eight bytes, which hold
+// the picture number: the first sample of a picture from the second on is that small number,
+// and would read 256 times as much with the bytes left in the buffer's order.
+TEST_F(TvkHostDeepSamples, SixteenBitSamplesGoIntoNetpbmFilesInTheirByteOrder)
+{
+    for (const int channel : {0, 1}) {
+        const std::filesystem::path directory = imageDirectory();
+        const ToolRun run = runTool(
+            "grab " + std::to_string(channel) + " --count 3 --timeout 20 --out " + inQuotes(directory.string()));
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::filesystem::path last = directory / (channel == 0 ? "image-0003.pgm" : "image-0003.ppm");
+        const Netpbm image = readNetpbm16(last);
+        ASSERT_EQ(image.width, 64);
+        ASSERT_EQ(image.height, 48);
+        ASSERT_EQ(image.components, channel == 0 ? 1 : 3);
+        EXPECT_GT(image.samples[0], 0) << last;
+        EXPECT_LT(image.samples[0], 256) << last;
+        // Row 1: each sample is a pattern byte doubled (v * 257), one more than its left neighbour's.
+        const std::size_t row1 = std::size_t(image.width) * image.components;
+        for (int column = 0; column + 1 < image.width; ++column) {
+            const int left = image.samples[row1 + column * image.components];
+            const int right = image.samples[row1 + (column + 1) * image.components];
+            ASSERT_EQ(left % 257, 0) << last << " column " << column;
+            ASSERT_EQ((right - left + 65536) % 65536 % 257, 0) << last << " column " << column;
+        }
+    }
+}
 
 struct FailureCase {
     const char* name;

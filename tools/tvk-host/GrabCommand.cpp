@@ -26,6 +26,13 @@ std::filesystem::path imageStem(const std::filesystem::path& directory, std::uin
     return directory / name;
 }
 
+std::string seconds(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", value);
+    return text;
+}
+
 struct GrabCounts {
     std::uint32_t images = 0;
     std::uint64_t pending = 0;
@@ -71,7 +78,7 @@ int grabImages(HostAdapter& adapter, std::uint32_t channelIndex, const GrabOptio
     const Clock::time_point started = Clock::now();
     while (counts.images < options.count) {
         if (!nextImage(channel, timeout, attributes, buffer, counts))
-            throw std::runtime_error("no image within " + std::to_string(options.timeoutSeconds) + " s");
+            throw std::runtime_error("no image within " + seconds(options.timeoutSeconds));
         const std::optional<PixelLayout> layout = layoutOf(attributes.pixelFormat);
         if (!layout)
             throw std::runtime_error(

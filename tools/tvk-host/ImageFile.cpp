@@ -76,11 +76,6 @@ std::optional<PixelLayout> layoutOf(std::int32_t hostPixelFormat)
     }
 }
 
-std::size_t imageBytes(const PixelLayout& layout, std::uint32_t width, std::uint32_t height)
-{
-    return std::size_t{width} * height * static_cast<std::size_t>(layout.channels * layout.bytesPerSample);
-}
-
 std::filesystem::path writeImageFile(const std::filesystem::path& stem, const PixelLayout& layout, std::uint32_t width,
     std::uint32_t height, const unsigned char* pixels)
 {

@@ -16,9 +16,6 @@ struct PixelLayout {
 /// The layout of a host pixel-format code, or nothing for a code that has no image file form.
 std::optional<PixelLayout> layoutOf(std::int32_t hostPixelFormat);
 
-/// The bytes an image of the layout and size takes.
-std::size_t imageBytes(const PixelLayout& layout, std::uint32_t width, std::uint32_t height);
-
 /// Writes an image to `stem` with the extension of its form: PNG for 8-bit samples (planar RGB
 /// interleaved first), binary PGM or PPM with a maximum of 65535 for 16-bit ones, which PNG
 /// writing here does not offer. Returns the path written; throws std::runtime_error.
