@@ -85,7 +85,8 @@ TEST_F(HostThreads, LastReleaseWhileAnotherThreadIsInsideAnExport)
         }
         lastError = error.str();
     });
-    while (calls.load() < 5) { }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (calls.load() < 5 && std::chrono::steady_clock::now() < deadline) { }
     auto release = std::async(std::launch::async, [&] {
         ErrorText error;
         const std::int32_t first = adapter_.ReleaseVideoChannel(error.get(), records[0].handle);

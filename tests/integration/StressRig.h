@@ -65,7 +65,7 @@ private:
 /// fails the test instead of hanging it.
 class Deadline {
 public:
-    explicit Deadline(std::chrono::seconds span = std::chrono::seconds(30))
+    explicit Deadline(std::chrono::seconds span = std::chrono::seconds(20))
         : end_(std::chrono::steady_clock::now() + span)
     {
     }

@@ -26,6 +26,7 @@ TEST(TearDownStress, OpenReleaseAndUnloadWhilePicturesArrive)
     TwoAppletRig rig(400);
     // Keeps framekit5 and its counters loaded while the adapter comes and goes.
     StandIn standIn;
+    const Deadline deadline;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle));
         Adapter adapter;
@@ -42,7 +43,6 @@ TEST(TearDownStress, OpenReleaseAndUnloadWhilePicturesArrive)
         ASSERT_EQ(adapter.StartAcquisition(error.get(), handles[0]), 0) << error.str();
         ASSERT_EQ(adapter.StartAcquisition(error.get(), handles[2]), 0) << error.str();
 
-        const Deadline deadline;
         std::atomic<int> grabbing{0};
         std::vector<Findings> findings(TwoAppletRig::kChannels + 2);
         std::vector<std::string> lastFailures(TwoAppletRig::kChannels);
