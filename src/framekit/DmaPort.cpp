@@ -10,7 +10,16 @@
 #include <string>
 #include <thread>
 
+// AddressSanitizer's leak check: GCC tells of it by __SANITIZE_ADDRESS__, clang 14 only through
+// __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QT_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QT_LEAK_CHECK 1
+#endif
+#endif
+#if defined(QT_LEAK_CHECK)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -152,7 +161,7 @@ void DmaPort::destroy(DmaPort* port)
     port->detachObserver();
     logError(port->getLogger(), kFailureLevel, "dma(", port->portIndex_, ") still acquires after its stop failed (",
         stopFailure, "); the port and its buffers are kept");
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QT_LEAK_CHECK)
     __lsan_ignore_object(port);
 #endif
 }
