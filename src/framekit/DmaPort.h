@@ -123,7 +123,8 @@ private:
     // Set before the DMA starts, cleared only after it stopped and the callback was removed.
     std::atomic<bool> running_{false};
     // The DMA was stopped by a stop whose callback removal failed: a later stop only removes the
-    // callback, as framekit5 refuses to stop a DMA that does not acquire. Host threads only.
+    // callback, as framekit5 refuses to stop a DMA that does not acquire. Host threads, whose
+    // starts and stops the applet process's lock serialises.
     bool dmaStopped_ = false;
     // Set once the port hands no picture on (detachObserver); read by the callback thread.
     std::atomic<bool> abandoned_{false};
