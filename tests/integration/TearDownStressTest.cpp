@@ -17,7 +17,8 @@ namespace {
 constexpr int kCycles = 6;
 
 // In each cycle every channel of both applets is opened and acquires with a thread grabbing on
-// it; two threads release the handles meanwhile, the last release tearing everything down.
+// it and two threads reading features on every handle; two threads release the handles
+// meanwhile, the last release tearing everything down.
 // Each grabber then sees its handle gone; after the tear-down no callback is registered and no
 // callback thread or grabber is left, so no picture can reach an engine that is gone; and the
 // next load starts afresh.
@@ -44,7 +45,8 @@ TEST(TearDownStress, OpenReleaseAndUnloadWhilePicturesArrive)
         ASSERT_EQ(adapter.StartAcquisition(error.get(), handles[2]), 0) << error.str();
 
         std::atomic<int> grabbing{0};
-        std::vector<Findings> findings(TwoAppletRig::kChannels + 2);
+        std::atomic<int> releasersDone{0};
+        std::vector<Findings> findings(TwoAppletRig::kChannels + 4);
         std::vector<std::string> lastFailures(TwoAppletRig::kChannels);
         std::vector<std::thread> hosts;
         for (std::uint32_t position = 0; position < TwoAppletRig::kChannels; ++position)
@@ -69,6 +71,19 @@ TEST(TearDownStress, OpenReleaseAndUnloadWhilePicturesArrive)
                     ErrorText released;
                     found.check("ReleaseVideoChannel", adapter.ReleaseVideoChannel(released.get(), handle), released);
                 }
+                ++releasersDone;
+            });
+        // Feature reads on every handle, quick calls that keep meeting the registry while it goes.
+        for (std::uint32_t reader = 0; reader < 2; ++reader)
+            hosts.emplace_back([&, reader] {
+                Findings& found = findings[TwoAppletRig::kChannels + 2 + reader];
+                while (releasersDone.load() < 2 && !deadline.passed())
+                    for (const std::uint64_t handle : handles) {
+                        ErrorText failure;
+                        char value[256];
+                        found.check("ReadValue", adapter.ReadValue(failure.get(), handle, "BufferCount", value),
+                            failure, {"Invalid channelID"});
+                    }
             });
         joinAndExpectNoFindings(hosts, findings);
         EXPECT_EQ(lastFailures, std::vector<std::string>(TwoAppletRig::kChannels, "Invalid channelID"));
