@@ -22,17 +22,17 @@ AcquisitionStrategy::AcquisitionStrategy(std::shared_ptr<BufferCoordinator> coor
 {
 }
 
-std::shared_ptr<BufferAccess> lockBuffers(BufferCoordinator& coordinator)
+std::optional<BufferAccess> lockBuffers(BufferCoordinator& coordinator)
 {
-    std::shared_ptr<BufferAccess> access = coordinator.lock();
+    std::optional<BufferAccess> access = coordinator.lock();
     if (!access)
         throw XAVException("Cannot lock the buffer queues.");
     return access;
 }
 
-std::shared_ptr<BufferAccess> AcquisitionStrategy::tryLockBuffers(Deadline deadline) const
+std::optional<BufferAccess> AcquisitionStrategy::tryLockBuffers(Deadline deadline) const
 {
-    std::shared_ptr<BufferAccess> access = coordinator_->tryLock(deadline);
+    std::optional<BufferAccess> access = coordinator_->tryLock(deadline);
     if (!access)
         throw Pending("Cannot lock BufferAccess.");
     return access;
@@ -41,7 +41,7 @@ std::shared_ptr<BufferAccess> AcquisitionStrategy::tryLockBuffers(Deadline deadl
 void AcquisitionStrategy::waitForImage(Ticks timeout)
 {
     const Deadline deadline = deadlineAfter(timeout);
-    const std::shared_ptr<BufferAccess> access = tryLockBuffers(deadline);
+    std::optional<BufferAccess> access = tryLockBuffers(deadline);
     if (!access->current().expired())
         return;
     if (access->readyQueue()->isEmpty()) {
@@ -56,7 +56,7 @@ void AcquisitionStrategy::waitForImage(Ticks timeout)
     access->takeOldest();
 }
 
-std::shared_ptr<BufferAccess> AcquisitionStrategy::lockWithImage(Ticks timeout)
+std::optional<BufferAccess> AcquisitionStrategy::lockWithImage(Ticks timeout)
 {
     checkLostImages();
     waitForImage(timeout);
@@ -82,14 +82,14 @@ void AcquisitionStrategy::copyImage(void* destination, const PixelTransformation
 
 void NewestOnlyStrategy::push(const std::weak_ptr<Buffer>& buffer)
 {
-    const std::shared_ptr<BufferAccess> access = lockBuffers();
+    std::optional<BufferAccess> access = lockBuffers();
     access->releaseAllReady();
     access->push(buffer);
 }
 
 void OldestFirstOverwriteStrategy::push(const std::weak_ptr<Buffer>& buffer)
 {
-    const std::shared_ptr<BufferAccess> access = lockBuffers();
+    std::optional<BufferAccess> access = lockBuffers();
     access->push(buffer);
     if (access->freeQueue()->isEmpty())
         access->releaseOldestReady();
@@ -97,7 +97,7 @@ void OldestFirstOverwriteStrategy::push(const std::weak_ptr<Buffer>& buffer)
 
 void OldestFirstStrategy::push(const std::weak_ptr<Buffer>& buffer)
 {
-    const std::shared_ptr<BufferAccess> access = lockBuffers();
+    std::optional<BufferAccess> access = lockBuffers();
     if (!access->freeQueue()->isEmpty())
         access->push(buffer);
 }

@@ -22,7 +22,7 @@ Deadline deadlineAfter(Ticks timeout);
 
 /// An access that holds the coordinator's lock, waited for without limit; XAVException in the
 /// rare case that none can be made (no memory for it).
-std::shared_ptr<BufferAccess> lockBuffers(BufferCoordinator& coordinator);
+std::optional<BufferAccess> lockBuffers(BufferCoordinator& coordinator);
 
 /// How filled buffers are queued for the host, and how the host waits for one. `push` runs on
 /// the frame grabber's callback thread, everything else on host threads; all of it works under
@@ -50,7 +50,7 @@ public:
     void waitForImage(Ticks timeout);
 
 protected:
-    std::shared_ptr<BufferAccess> lockBuffers() const { return ::lockBuffers(*coordinator_); }
+    std::optional<BufferAccess> lockBuffers() const { return ::lockBuffers(*coordinator_); }
 
 private:
     /// Raises when images are refused because the frame grabber lost pictures; only a strategy
@@ -58,8 +58,8 @@ private:
     virtual void checkLostImages() const { }
     /// Checks for lost pictures and waits for a current buffer, then takes the lock anew under
     /// which that buffer is handed out.
-    std::shared_ptr<BufferAccess> lockWithImage(Ticks timeout);
-    std::shared_ptr<BufferAccess> tryLockBuffers(Deadline deadline) const;
+    std::optional<BufferAccess> lockWithImage(Ticks timeout);
+    std::optional<BufferAccess> tryLockBuffers(Deadline deadline) const;
 
     const std::shared_ptr<BufferCoordinator> coordinator_;
 };

@@ -1,35 +1,43 @@
 #include "acquisition/BufferCoordinator.h"
 
 #include <exception>
+#include <utility>
 
 BufferCoordinator::BufferCoordinator()
     : freeQueue_(std::make_shared<BufferQueue>()), readyQueue_(std::make_shared<BufferQueue>())
 {
 }
 
-std::shared_ptr<BufferAccess> BufferCoordinator::lock()
+std::optional<BufferAccess> BufferCoordinator::lock()
 {
     try {
-        return std::make_shared<BufferAccess>(*this, boost::unique_lock<TimedMutex>(mutex_));
+        return std::optional<BufferAccess>(std::in_place, *this, boost::unique_lock<TimedMutex>(mutex_));
     } catch (const std::exception&) {
-        return nullptr;
+        return std::nullopt;
     }
 }
 
-std::shared_ptr<BufferAccess> BufferCoordinator::tryLock(Deadline deadline)
+std::optional<BufferAccess> BufferCoordinator::tryLock(Deadline deadline)
 {
     try {
         boost::unique_lock<TimedMutex> held(mutex_, deadline);
         if (!held.owns_lock())
-            return nullptr;
-        return std::make_shared<BufferAccess>(*this, std::move(held));
+            return std::nullopt;
+        return std::optional<BufferAccess>(std::in_place, *this, std::move(held));
     } catch (const std::exception&) {
-        return nullptr;
+        return std::nullopt;
     }
 }
 
 BufferAccess::BufferAccess(BufferCoordinator& coordinator, boost::unique_lock<TimedMutex> lock)
     : coordinator_(&coordinator), lock_(std::move(lock))
+{
+}
+
+BufferAccess::BufferAccess(BufferAccess&& other) noexcept
+    : coordinator_(other.coordinator_),
+      lock_(std::move(other.lock_)),
+      notifyOnDrop_(std::exchange(other.notifyOnDrop_, false))
 {
 }
 

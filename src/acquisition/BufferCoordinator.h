@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BufferAccess;
@@ -29,10 +30,10 @@ public:
     BufferCoordinator(const BufferCoordinator&) = delete;
     BufferCoordinator& operator=(const BufferCoordinator&) = delete;
 
-    /// Waits for the mutex without a limit. Empty only when making the access failed.
-    std::shared_ptr<BufferAccess> lock();
-    /// Empty when the deadline passes before the mutex is had, or when making the access failed.
-    std::shared_ptr<BufferAccess> tryLock(Deadline deadline);
+    /// Waits for the mutex without a limit. Empty only when locking failed.
+    std::optional<BufferAccess> lock();
+    /// Empty when the deadline passes before the mutex is had, or when locking failed.
+    std::optional<BufferAccess> tryLock(Deadline deadline);
 
 private:
     friend class BufferAccess;
@@ -67,14 +68,17 @@ private:
 };
 
 /// Holds a BufferCoordinator's mutex from construction to destruction; kept for one operation
-/// only. Dropped after a push, it unlocks and then wakes every waiting host thread. Bound to
-/// the thread that made it.
+/// only, as a local of the caller, so that the picture path allocates nothing for it. Dropped
+/// after a push, it unlocks and then wakes every waiting host thread. Bound to the thread that
+/// made it; a move hands the hold (and a pending wake-up) on within that thread.
 class BufferAccess {
 public:
     BufferAccess(BufferCoordinator& coordinator, boost::unique_lock<TimedMutex> lock);
+    BufferAccess(BufferAccess&& other) noexcept;
     ~BufferAccess();
     BufferAccess(const BufferAccess&) = delete;
     BufferAccess& operator=(const BufferAccess&) = delete;
+    BufferAccess& operator=(BufferAccess&&) = delete;
 
     const std::shared_ptr<BufferQueue>& freeQueue() const { return coordinator_->freeQueue_; }
     const std::shared_ptr<BufferQueue>& readyQueue() const { return coordinator_->readyQueue_; }

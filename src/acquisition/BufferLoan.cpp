@@ -23,7 +23,7 @@ BufferLoan::~BufferLoan()
 
 void BufferLoan::giveBack()
 {
-    const std::shared_ptr<BufferAccess> access = lockBuffers(coordinator_);
+    std::optional<BufferAccess> access = lockBuffers(coordinator_);
     const std::shared_ptr<Buffer> buffer = std::move(buffer_);
     access->giveBack(buffer);
 }

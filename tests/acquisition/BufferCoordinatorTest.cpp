@@ -230,7 +230,7 @@ TEST_F(BufferCoordinatorTest, TryLockGivesUpAtItsDeadlineWhileAnotherThreadHolds
     Deadline gaveUpAt;
     std::thread other([&] {
         deadline = boost::chrono::system_clock::now() + boost::chrono::milliseconds(7);
-        gotAccess = coordinator_.tryLock(deadline) != nullptr;
+        gotAccess = coordinator_.tryLock(deadline).has_value();
         gaveUpAt = boost::chrono::system_clock::now();
     });
     other.join();
