@@ -125,7 +125,8 @@ void AppletProcess::startAcquisition()
 void AppletProcess::stopAcquisition()
 {
     // Every port that acquires is stopped, also behind an idle one (after a start or a stop that
-    // failed part-way); only a process where none acquires is "not running".
+    // failed part-way); only a process where none acquires is "not running". A port whose stop
+    // fails ends this stop with its failure; the ports behind it are left to the next stop.
     bool stopped = false;
     for (const std::shared_ptr<DmaPort>& port : dmaPorts_) {
         if (port->isAcquiring()) {
