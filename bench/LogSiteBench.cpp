@@ -73,11 +73,5 @@ int main(int argc, char** argv)
         ->UseManualTime()
         ->Repetitions(kRepetitions)
         ->DisplayAggregatesOnly();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksShowingMedians(argc, argv);
 }

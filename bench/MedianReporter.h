@@ -1,5 +1,6 @@
 #pragma once
-// The console table of the benchmarks, without colours, with the medians of the repetitions only.
+// The console table of the benchmarks, without colours, with the medians of the repetitions only,
+// and the main body that every benchmark program shares.
 
 #include <benchmark/benchmark.h>
 
@@ -20,3 +21,16 @@ public:
             ConsoleReporter::ReportRuns(shown);
     }
 };
+
+/// Runs the registered benchmarks with the command line's options, showing medians only; the
+/// exit status of a benchmark program's main.
+inline int runBenchmarksShowingMedians(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
