@@ -7,6 +7,7 @@
 // live camera of its kind.
 #include "HostBuffer.h"
 #include "ReferenceNumbers.h"
+#include "support/InertCamera.h"
 
 #include "camera/Camera.h"
 #include "camera/LibraryCameraConfigurator.h"
@@ -33,28 +34,10 @@ using fuzz::require;
 
 /// A camera that does nothing but carry a library handle; kind 0 is the fake library's own,
 /// another kind stands for a camera of another library, which the fake library does not take.
-template <int kind> class FakeCamera final : public Camera {
+template <int kind> class FakeCamera final : public test_support::InertCamera {
 public:
     explicit FakeCamera(std::uint64_t handle) : handle_(handle) { }
     std::uint64_t handle() const { return handle_; }
-
-    void connect() override { }
-    void disconnect() override { }
-    void startAcquisition() override { }
-    void stopAcquisition() override { }
-    void setWidth(std::int32_t) override { }
-    void setHeight(std::int32_t) override { }
-    void setParameterA(std::uint32_t) override { }
-    void setParameterB(std::uint32_t) override { }
-    std::string getName() const override { return "fake"; }
-    void getBoolean(const std::string&, bool&) const override { }
-    void getInteger(const std::string&, std::int64_t&) const override { }
-    void getFloat(const std::string&, double&) const override { }
-    void getString(const std::string&, std::string&) const override { }
-    void setBoolean(const std::string&, const bool&) override { }
-    void setInteger(const std::string&, const std::int64_t&) override { }
-    void setFloat(const std::string&, const double&) override { }
-    void setString(const std::string&, const std::string&) override { }
 
 private:
     std::uint64_t handle_;

@@ -4,6 +4,7 @@
 #include "camera/CamPort.h"
 #include "features/XAVException.h"
 #include "support/FailureText.h"
+#include "support/InertCamera.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ struct CameraLog {
     std::vector<std::string> events;
 };
 
-class ScriptedCamera final : public Camera {
+class ScriptedCamera final : public test_support::InertCamera {
 public:
     ScriptedCamera(std::string name, CameraLog& log, bool disconnectFails)
         : name_(std::move(name)), log_(log), disconnectFails_(disconnectFails)
@@ -29,7 +30,6 @@ public:
     }
     ~ScriptedCamera() { log_.events.push_back("destroyed " + name_); }
 
-    void connect() override { }
     void disconnect() override
     {
         log_.events.push_back("disconnect " + name_);
@@ -37,20 +37,7 @@ public:
             throw XAVException("eth error code: -7");
     }
     void startAcquisition() override { log_.events.push_back("start " + name_); }
-    void stopAcquisition() override { }
-    void setWidth(std::int32_t) override { }
-    void setHeight(std::int32_t) override { }
-    void setParameterA(std::uint32_t) override { }
-    void setParameterB(std::uint32_t) override { }
     std::string getName() const override { return name_; }
-    void getBoolean(const std::string&, bool&) const override { }
-    void getInteger(const std::string&, std::int64_t&) const override { }
-    void getFloat(const std::string&, double&) const override { }
-    void getString(const std::string&, std::string&) const override { }
-    void setBoolean(const std::string&, const bool&) override { }
-    void setInteger(const std::string&, const std::int64_t&) override { }
-    void setFloat(const std::string&, const double&) override { }
-    void setString(const std::string&, const std::string&) override { }
 
 private:
     std::string name_;
