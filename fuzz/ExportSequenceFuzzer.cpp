@@ -18,9 +18,7 @@
 
 #include "adapter/Exports.h"
 #include "framekit5/fk5sim.h"
-#include "platform/RuntimeRoot.h"
-#include "platform/SharedLibrary.h"
-#include "platform/os.h"
+#include "support/RuntimeLibrary.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -47,40 +45,14 @@ constexpr std::uint32_t kAcqFailed = 0x2000;
 /// Calls per input, so that an input's time stays bounded.
 constexpr int kMaxCalls = 48;
 
-std::string runtimePath(std::string relative)
-{
-    for (char& character : relative)
-        if (character == '/')
-            character = quor::templates::platform::os::kPathSeparator;
-    const char* root = getRuntimeRoot();
-    if (root == nullptr)
-        throw std::runtime_error("no runtime root above the fuzz target");
-    return std::string(root) + quor::templates::platform::os::kPathSeparator + relative;
-}
-
-std::unique_ptr<SharedLibrary> loaded(const std::string& path)
-{
-    auto library = std::make_unique<SharedLibrary>(path.c_str(), false, true);
-    library->load();
-    if (!library->isLoaded())
-        throw std::runtime_error(path + " does not load: " + library->errorText());
-    return library;
-}
-
-template <typename Function> Function* resolve(const SharedLibrary& library, const char* name)
-{
-    auto* address = reinterpret_cast<Function*>(getLibrarySymbol(library.handle(), name));
-    if (address == nullptr)
-        throw std::runtime_error(std::string("no export ") + name);
-    return address;
-}
-
-#define QT_FUZZ_EXPORT(library, name) decltype(&::name) name = resolve<decltype(::name)>(*library, #name)
+#define QT_FUZZ_EXPORT(library, name)                                                                                  \
+    decltype(&::name) name = test_support::librarySymbol<decltype(::name)>(*library, #name)
 
 /// The adapter and the framekit5 stand-in as the process has them loaded, for all inputs.
 struct Host {
-    std::unique_ptr<SharedLibrary> adapter = loaded(runtimePath("lib/libQuorTalvekAdapter.so"));
-    std::unique_ptr<SharedLibrary> framekit = loaded(runtimePath("bin/libframekit5.so"));
+    std::unique_ptr<SharedLibrary> adapter = test_support::loadedLibrary(test_support::adapterPath());
+    std::unique_ptr<SharedLibrary> framekit
+        = test_support::loadedLibrary(test_support::runtimePath("bin/libframekit5.so"));
     QT_FUZZ_EXPORT(adapter, GetVideoChannel);
     QT_FUZZ_EXPORT(adapter, SetupCommonParams);
     QT_FUZZ_EXPORT(adapter, ReleaseVideoChannel);

@@ -21,7 +21,7 @@ inline constexpr Ticks kImageTimeout{70000};
 Deadline deadlineAfter(Ticks timeout);
 
 /// An access that holds the coordinator's lock, waited for without limit; XAVException in the
-/// rare case that none can be made (no memory for it).
+/// rare case that the mutex cannot be locked (a system error).
 std::optional<BufferAccess> lockBuffers(BufferCoordinator& coordinator);
 
 /// How filled buffers are queued for the host, and how the host waits for one. `push` runs on

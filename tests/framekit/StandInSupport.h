@@ -5,13 +5,12 @@
 #include "framekit/FramekitBinding.h"
 #include "framekit5/fk5sim.h"
 #include "platform/RuntimeRoot.h"
-#include "platform/os.h"
 #include "support/FailureText.h"
+#include "support/RuntimeLibrary.h"
 #include "support/TestOutput.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <filesystem>
@@ -24,19 +23,8 @@ namespace framekit_test {
 
 using test_support::failureText;
 
-/// `relative` (with '/') below `root`, in this target's form.
-inline std::string pathBelow(const std::string& root, std::string relative)
-{
-    std::replace(relative.begin(), relative.end(), '/', quor::templates::platform::os::kPathSeparator);
-    return root + quor::templates::platform::os::kPathSeparator + relative;
-}
-
-/// `relative` below the runtime root.
-inline std::string runtimePath(const std::string& relative)
-{
-    const char* root = getRuntimeRoot();
-    return root != nullptr ? pathBelow(root, relative) : std::string();
-}
+using test_support::pathBelow;
+using test_support::runtimePath;
 
 /// The runtime tree whose framekit5 lacks Fk_getParameterPropertyEx, beside the runtime root.
 inline std::string partialRuntimeRoot()

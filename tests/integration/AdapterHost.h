@@ -5,10 +5,8 @@
 
 #include "adapter/Exports.h"
 #include "framekit5/fk5sim.h"
-#include "platform/RuntimeRoot.h"
-#include "platform/SharedLibrary.h"
-#include "platform/os.h"
 #include "support/Environment.h"
+#include "support/RuntimeLibrary.h"
 #include "support/TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -23,34 +21,12 @@
 
 namespace integration_test {
 
-/// `relative` (with '/') below the runtime root, in this target's form.
-inline std::string runtimePath(std::string relative)
-{
-    for (char& character : relative)
-        if (character == '/')
-            character = quor::templates::platform::os::kPathSeparator;
-    const char* root = getRuntimeRoot();
-    return root != nullptr ? std::string(root) + quor::templates::platform::os::kPathSeparator + relative : relative;
-}
+using test_support::adapterPath;
+using test_support::librarySymbol;
+using test_support::loadedLibrary;
+using test_support::runtimePath;
 
-inline std::string adapterPath()
-{
-#if defined(_WIN32)
-    return runtimePath("bin/QuorTalvekAdapter.dll");
-#else
-    return runtimePath("lib/libQuorTalvekAdapter.so");
-#endif
-}
-
-/// A symbol of a loaded library as the type of `function`.
-template <typename Function> Function* resolve(const SharedLibrary& library, const char* name)
-{
-    auto* address = reinterpret_cast<Function*>(getLibrarySymbol(library.handle(), name));
-    EXPECT_NE(address, nullptr) << name;
-    return address;
-}
-
-#define QT_HOST_EXPORT(name) decltype(&::name) name = resolve<decltype(::name)>(*library_, #name)
+#define QT_HOST_EXPORT(name) decltype(&::name) name = librarySymbol<decltype(::name)>(*library_, #name)
 
 /// The adapter, loaded once and kept loaded, with its fifteen exports. Releases the handles
 /// noted with `keep` when it goes, as a host does before it ends.
@@ -69,7 +45,7 @@ public:
     void keep(std::uint64_t handle) { kept_.push_back(handle); }
 
 private:
-    std::unique_ptr<SharedLibrary> library_ = loaded(adapterPath());
+    std::unique_ptr<SharedLibrary> library_ = loadedLibrary(adapterPath());
 
 public:
     QT_HOST_EXPORT(GetVideoChannel);
@@ -87,15 +63,6 @@ public:
     QT_HOST_EXPORT(GetFeatureType);
     QT_HOST_EXPORT(GetFeatureAttr);
     QT_HOST_EXPORT(GetValidEnum);
-
-    static std::unique_ptr<SharedLibrary> loaded(const std::string& path)
-    {
-        auto library = std::make_unique<SharedLibrary>(path.c_str(), false, true);
-        library->load();
-        if (!library->isLoaded())
-            throw std::runtime_error(path + " does not load: " + library->errorText());
-        return library;
-    }
 
 private:
     std::vector<std::uint64_t> kept_;
@@ -122,18 +89,21 @@ public:
     }
 
 private:
-    std::unique_ptr<SharedLibrary> library_ = Adapter::loaded(runtimePath(
+    std::unique_ptr<SharedLibrary> library_ = loadedLibrary(runtimePath(
 #if defined(_WIN32)
         "bin/framekit5.dll"
 #else
         "bin/libframekit5.so"
 #endif
         ));
-    decltype(&fk5sim_setFreeRun) setFreeRun_ = resolve<decltype(fk5sim_setFreeRun)>(*library_, "fk5sim_setFreeRun");
-    decltype(&fk5sim_getCounter) getCounter_ = resolve<decltype(fk5sim_getCounter)>(*library_, "fk5sim_getCounter");
-    decltype(&fk5sim_getGrabber) getGrabber_ = resolve<decltype(fk5sim_getGrabber)>(*library_, "fk5sim_getGrabber");
+    decltype(&fk5sim_setFreeRun) setFreeRun_
+        = librarySymbol<decltype(fk5sim_setFreeRun)>(*library_, "fk5sim_setFreeRun");
+    decltype(&fk5sim_getCounter) getCounter_
+        = librarySymbol<decltype(fk5sim_getCounter)>(*library_, "fk5sim_getCounter");
+    decltype(&fk5sim_getGrabber) getGrabber_
+        = librarySymbol<decltype(fk5sim_getGrabber)>(*library_, "fk5sim_getGrabber");
     decltype(&fk5sim_deliverPictures) deliverPictures_
-        = resolve<decltype(fk5sim_deliverPictures)>(*library_, "fk5sim_deliverPictures");
+        = librarySymbol<decltype(fk5sim_deliverPictures)>(*library_, "fk5sim_deliverPictures");
 };
 
 /// Board 0 (GigE Vision) with an applet of one process whose two gray DMA channels deliver

@@ -100,10 +100,10 @@ protected:
     std::uint64_t handles_[TwoAppletRig::kChannels] = {};
 };
 
-// Two grabbing threads on each channel, and a thread per applet that
-// reads and writes every feature of its channels: each image has its channel's geometry and a
-// newer picture than the thread's last, every feature call answers as it does without the
-// others, and after the stop every buffer is back with the DMA.
+// Two grabbing threads on each channel, and a thread per applet that reads and writes every
+// feature of its channels: each image has its channel's geometry and a newer picture than the
+// thread's last, every feature call answers as it does without the others, and after the stop
+// every buffer is back with the DMA.
 TEST_F(HostStress, ThreadsOnAllChannelsOfTwoApplets)
 {
     startBothApplets();
