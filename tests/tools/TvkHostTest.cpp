@@ -123,9 +123,11 @@ public:
         startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
         startup.hStdOutput = create(out_);
         startup.hStdError = create(err_);
-        // A group of its own, so that the console's Ctrl-Break reaches it and not the test.
-        const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
-            nullptr, nullptr, &startup, &process_);
+        // A console of the test's own for the tool to share, which a run under ctest lacks.
+        FreeConsole();
+        AllocConsole();
+        const BOOL started
+            = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process_);
         CloseHandle(startup.hStdOutput);
         CloseHandle(startup.hStdError);
         if (!started)
@@ -161,7 +163,9 @@ public:
     void interrupt()
     {
 #if defined(_WIN32)
-        ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process_.dwProcessId)) << GetLastError();
+        // Ctrl-C reaches every process of the console; the test ignores it from here on.
+        SetConsoleCtrlHandler(nullptr, TRUE);
+        ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
 #else
         ASSERT_EQ(::kill(pid_, SIGINT), 0) << std::strerror(errno);
 #endif
