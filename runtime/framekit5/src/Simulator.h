@@ -117,6 +117,9 @@ private:
     simlatch::CallLatch latch_;
     // Guarded by shared_.mutex:
     std::optional<Inventory> inventory_;
+    // The failure of the last read when it failed: a read again that fails the same way (the
+    // adapter initialises the library twice for one set of channels) does not repeat its text.
+    std::string inventoryFailureShown_;
     std::map<std::uintptr_t, std::unique_ptr<Grabber>> grabbers_;
     std::uintptr_t lastToken_ = 0x10000;
     LastError nullError_;
