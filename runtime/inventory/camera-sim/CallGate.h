@@ -55,13 +55,17 @@ public:
         return result;
     }
 
-    /// Records a call; those that cannot fail pass neither faults nor the latch.
+    /// Records a call that does not go through run: one whose result cannot tell a failure, and
+    /// which therefore passes no faults.
     void record(std::size_t function, const std::string& subject, const char* parameter, const std::string& result);
 
     /// Arms (count != 0) or disarms (0) the fault of `function`; a negative count lasts.
     void armFault(std::size_t function, std::int32_t code, std::int32_t count);
 
     void holdNext(std::size_t function);
+    /// The latch: when it is armed for `function` and holds no call yet, holds this one until it
+    /// is released. run passes it; a call that passes no faults may pass it alone, before its work.
+    void pass(std::size_t function);
     /// True once a call is held, false when none came within `timeoutMs`.
     bool awaitHeld(std::int32_t timeoutMs);
     void releaseHeld();
@@ -77,7 +81,6 @@ private:
     };
 
     std::optional<std::int32_t> takeFault(std::size_t function);
-    void pass(std::size_t function);
 
     std::span<const std::string_view> functions_;
     std::int32_t internalFailure_;

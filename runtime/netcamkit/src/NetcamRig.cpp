@@ -159,6 +159,7 @@ std::int32_t NetcamRig::freeBoard(std::uint64_t boardHandle)
         if (camera.connectedThrough == handle->first)
             disconnect(camera);
         handle = handles_.erase(handle);
+        ++handlesFreedWithBoard_;
     }
     boards_.erase(boardHandle);
     return EthOk;
@@ -222,16 +223,22 @@ const EthCameraInfo* NetcamRig::cameraInfo(std::uint64_t cameraHandle)
     return found != handles_.end() ? found->second.info.get() : &kNoCamera;
 }
 
-void NetcamRig::release(std::uint64_t cameraHandle)
+std::int32_t NetcamRig::release(std::uint64_t cameraHandle)
 {
     std::lock_guard lock(mutex_);
+    // 0 is what a camera holds after a successful disconnect: its release is right.
+    if (cameraHandle == 0)
+        return EthOk;
     const auto found = handles_.find(cameraHandle);
-    if (found == handles_.end())
-        return;
+    if (found == handles_.end()) {
+        ++strayReleases_;
+        return EthErrorInvalidHandle;
+    }
     LiveCamera& camera = cameras_.at(found->second.key);
     if (camera.connectedThrough == cameraHandle)
         disconnect(camera);
     handles_.erase(found);
+    return EthOk;
 }
 
 NetcamRig::LiveCamera* NetcamRig::camera(Function function, std::uint64_t cameraHandle, std::int32_t& status)
@@ -465,6 +472,10 @@ std::int64_t NetcamRig::counter(std::int32_t counter, const CameraKey& key)
         return static_cast<std::int64_t>(boards_.size());
     case NcksimCounterOpenCameraHandles:
         return static_cast<std::int64_t>(handles_.size());
+    case NcksimCounterStrayReleases:
+        return strayReleases_;
+    case NcksimCounterHandlesFreedWithBoard:
+        return handlesFreedWithBoard_;
     case NcksimCounterActionsActedOn: {
         const auto found = cameras_.find(key);
         return found != cameras_.end() ? found->second.actionsActedOn : static_cast<std::int64_t>(EthErrorNoCamera);
