@@ -177,11 +177,16 @@ TEST(NetcamkitStandIn, HandlesOfOneKindAreRefusedAsTheOtherAndCallsNeedTheirOrde
             + " = -3010\n" + "Eth_releaseCamera handle " + std::to_string(board) + " = -3010\n");
     EXPECT_EQ(control.counter(NcksimCounterStrayReleases), 2);
 
-    // A camera handle left open when its board is freed: released with the board, and counted.
-    ASSERT_EQ(Eth_getCameraByIndex(board, 0, 0, &camera), EthOk);
-    EXPECT_EQ(control.counter(NcksimCounterHandlesFreedWithBoard), 0);
+    // The board released with the handles left open; of them, the camera still connected counts,
+    // not the one disconnected first.
+    std::uint64_t disconnected = 0;
+    ASSERT_EQ(Eth_getCameraByIndex(board, 0, 0, &disconnected), EthOk);
+    ASSERT_EQ(Eth_connectCamera(disconnected), EthOk);
+    ASSERT_EQ(Eth_disconnectCamera(disconnected), EthOk);
+    ASSERT_EQ(Eth_getCameraByIndex(board, 1, 0, &camera), EthOk);
+    ASSERT_EQ(Eth_connectCamera(camera), EthOk);
     EXPECT_EQ(Eth_freeBoard(board), EthOk);
-    EXPECT_EQ(control.counter(NcksimCounterHandlesFreedWithBoard), 1);
+    EXPECT_EQ(control.counter(NcksimCounterCamerasConnectedAtFree), 1);
     EXPECT_EQ(control.counter(NcksimCounterOpenCameraHandles), 0);
     EXPECT_EQ(Eth_freeBoard(board), EthErrorInvalidHandle);
 }

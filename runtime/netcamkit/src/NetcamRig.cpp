@@ -156,10 +156,11 @@ std::int32_t NetcamRig::freeBoard(std::uint64_t boardHandle)
             continue;
         }
         LiveCamera& camera = cameras_.at(handle->second.key);
-        if (camera.connectedThrough == handle->first)
+        if (camera.connectedThrough == handle->first) {
             disconnect(camera);
+            ++camerasConnectedAtFree_;
+        }
         handle = handles_.erase(handle);
-        ++handlesFreedWithBoard_;
     }
     boards_.erase(boardHandle);
     return EthOk;
@@ -474,8 +475,8 @@ std::int64_t NetcamRig::counter(std::int32_t counter, const CameraKey& key)
         return static_cast<std::int64_t>(handles_.size());
     case NcksimCounterStrayReleases:
         return strayReleases_;
-    case NcksimCounterHandlesFreedWithBoard:
-        return handlesFreedWithBoard_;
+    case NcksimCounterCamerasConnectedAtFree:
+        return camerasConnectedAtFree_;
     case NcksimCounterActionsActedOn: {
         const auto found = cameras_.find(key);
         return found != cameras_.end() ? found->second.actionsActedOn : static_cast<std::int64_t>(EthErrorNoCamera);

@@ -122,7 +122,7 @@ private:
     std::uint64_t handlesGiven_ = 0;
     // A caller's faults that the C interface cannot refuse, since the library was loaded.
     std::int64_t strayReleases_ = 0;
-    std::int64_t handlesFreedWithBoard_ = 0;
+    std::int64_t camerasConnectedAtFree_ = 0;
 };
 
 } // namespace nck

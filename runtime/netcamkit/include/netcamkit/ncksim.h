@@ -76,8 +76,10 @@ enum NcksimCounter {
     /* The faults of a tear-down, over all boards since the library was loaded: */
     NcksimCounterStrayReleases = 4, /* Eth_releaseCamera of a handle other than 0 that names no
                                      * camera handle: never given out, or released already */
-    NcksimCounterHandlesFreedWithBoard = 5 /* camera handles still open when Eth_freeBoard freed
-                                            * their board, which released them */
+    NcksimCounterCamerasConnectedAtFree = 5 /* cameras still connected when Eth_freeBoard freed
+                                             * their board, which disconnected them (a handle left
+                                             * open after its disconnect is not counted: it is
+                                             * what the release of handle 0 leaves) */
 };
 /* The value of a counter (board, port and position name the camera where a counter concerns
  * one), or a negative EthError code. */
