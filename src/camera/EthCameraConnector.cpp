@@ -10,7 +10,6 @@
 #include "framekit/BoardWrapper.h"
 #include "netcamkit/netcamkit.h"
 
-
 EthCameraConnector::EthCameraConnector() : actionCommands_(std::make_shared<EthActionCommands>(lock()))
 {
     installConfigurator(std::make_shared<EthCameraConfigurator>(lock()));

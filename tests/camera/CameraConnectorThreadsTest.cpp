@@ -147,8 +147,8 @@ TEST(CameraConnectorSelection, ASelectionWrittenDuringARefreshTakesEffectInARefr
     for (const auto& write : writes) {
         SCOPED_TRACE(write.feature);
         ASSERT_EQ(netcamkit.holdNextCall("Eth_getCameraInfo"), 0);
-        auto refresh = std::async(std::launch::async,
-            [&] { return failureText<XAVException>([&] { rig.write("CameraIndex", "0"); }); });
+        auto refresh = std::async(
+            std::launch::async, [&] { return failureText<XAVException>([&] { rig.write("CameraIndex", "0"); }); });
         ASSERT_EQ(netcamkit.awaitHeldCall(5000), 0);
         auto written = std::async(std::launch::async,
             [&] { return failureText<XAVException>([&] { channel.writeValue(write.feature, write.value); }); });
