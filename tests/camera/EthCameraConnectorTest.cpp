@@ -1,6 +1,7 @@
 // The camera connector's state machine and the GigE Vision connector against the framekit5 and
 // netcamkit stand-ins: which features each state offers, the traces of a refresh, the way from
-// state 1 to 7 and back, and what a failed refresh or initialize leaves behind.
+// state 1 to 7 and back, ports of any camera indices, and what a failed detection or initialize
+// and the connector's destruction leave behind.
 #include "camera/EthCameraConnector.h"
 #include "ConnectorRig.h"
 #include "features/XAVException.h"
