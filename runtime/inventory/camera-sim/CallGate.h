@@ -56,14 +56,17 @@ public:
         return result;
     }
 
-    /// Records a call; those that cannot fail pass neither faults nor the latch.
+    /// Records a call that does not go through run: one whose result cannot tell a failure, and
+    /// which therefore passes no faults.
     void record(std::size_t function, const std::string& subject, const char* parameter, const std::string& result);
 
     /// Arms (count != 0) or disarms (0) the fault of `function`; a negative count lasts.
     void armFault(std::size_t function, std::int32_t code, std::int32_t count);
 
-    /// The latch that may hold a call before its body runs (see CallLatch).
+    /// The latch that may hold a call before its body runs (see CallLatch). run passes it; a
+    /// call that passes no faults may pass it alone, before its work.
     void holdNext(std::size_t function) { latch_.holdNext(function); }
+    void pass(std::size_t function) { latch_.pass(function); }
     bool awaitHeld(std::int32_t timeoutMs) { return latch_.awaitHeld(timeoutMs); }
     void releaseHeld() { latch_.releaseHeld(); }
 
