@@ -74,14 +74,6 @@ private:
     ScopedEnvironment narrow_{"QUORDIR5", std::nullopt};
 };
 
-std::string fileText(const fs::path& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 } // namespace
 
 // The path the host gave is completed while the library loads, not at the first search.
@@ -95,6 +87,16 @@ TEST_F(AdapterLocation, LoadedByARelativePathTheAdapterKeepsItsTreeWhenTheHostCh
 }
 
 #if !defined(_WIN32)
+namespace {
+std::string fileText(const fs::path& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+} // namespace
+
 // As on Windows, the root comes from the place of the link, not from its target: a tree of links
 // works like a tree of copies. This tree lacks trace-hub, so the log shows which tree was taken;
 // the variable names the tree of the target, where a search that failed would have gone.
