@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -91,8 +90,10 @@ TEST(ExportLog, ARefusedOffsetIsALineOfLevel4AndLeavesBothOffsetsAsTheyWere)
     EXPECT_EQ(adapter.SetupCommonParams(error.get(), record.handle, &params), 0) << error.str();
     EXPECT_EQ(offsets(), "3,5");
     const std::string text = fileText(log);
-    EXPECT_TRUE(std::regex_search(text,
-        std::regex(R"(\[4\] quor\.Talvek\.Interface: thread-id=\d+\|Cannot set image offset: Cannot set FK_XOFFSET\n)")))
+    const std::size_t failure = text.find("|Cannot set image offset: Cannot set FK_XOFFSET\n");
+    ASSERT_NE(failure, std::string::npos) << text;
+    const std::size_t lineStart = text.rfind('\n', failure) + 1; // 0 for the first line
+    EXPECT_NE(text.substr(lineStart, failure - lineStart).find("[4] quor.Talvek.Interface: thread-id="), std::string::npos)
         << text;
 }
 

@@ -10,8 +10,10 @@
 #include <fstream>
 #include <map>
 #include <numeric>
-#include <regex>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,6 +51,28 @@ int endProcess(FILE* pipe)
 #endif
 }
 
+constexpr std::size_t kPadding = 160;
+
+// The writer and the number of a whole line, "<time stamp> [5] <writer>: line <number> of
+// <writer> " and the padding; nothing for any other line.
+std::optional<std::pair<std::string, int>> wholeLine(std::string line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    const std::size_t level = line.find(" [5] ");
+    const std::size_t text = line.find(": line ", level);
+    if (level != std::string("2027-01-01T04:10:16.235Z").size() || text == std::string::npos)
+        return std::nullopt;
+    const std::string writer = line.substr(level + 5, text - level - 5);
+    std::istringstream rest(line.substr(text + 7));
+    int number = 0;
+    std::string of, again, padding, more;
+    if (!(rest >> number >> of >> again >> padding) || (rest >> more) || of != "of" || again != writer
+        || padding != std::string(kPadding, 'x'))
+        return std::nullopt;
+    return std::pair{writer, number};
+}
+
 } // namespace
 
 // Every line of every process lands whole, none lost, in the order its process wrote them,
@@ -82,13 +106,11 @@ TEST(TraceHubFile, LinesOfSeveralProcessesAtOnceLandWholeInOneFile)
 
     // Each process's line numbers in the order the file holds them, and the lines of no form.
     std::ifstream text(log);
-    const std::regex form(R"(\S+ \[5\] (writer-\d+): line (\d+) of (writer-\d+) x{160}\r?)");
     std::map<std::string, std::vector<int>> numbers;
     std::vector<std::string> broken;
     for (std::string line; std::getline(text, line);) {
-        std::smatch match;
-        if (std::regex_match(line, match, form) && match[1] == match[3])
-            numbers[match[1]].push_back(std::stoi(match[2]));
+        if (const auto whole = wholeLine(line))
+            numbers[whole->first].push_back(whole->second);
         else
             broken.push_back(line);
     }

@@ -35,7 +35,7 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // Long lines, so that a line written in more than one step meets another process's.
-    const std::string padding(160, 'x');
+    const std::string padding(160, 'x'); // as the test expects
     for (int line = 0; line < lines; ++line)
         log(id, 5, ("line " + std::to_string(line) + " of " + name + " " + padding).c_str(), 0, 0);
     trace_hub_descriptor.deinit(&client);
