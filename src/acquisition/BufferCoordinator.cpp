@@ -43,11 +43,14 @@ BufferAccess::BufferAccess(BufferAccess&& other) noexcept
 
 BufferAccess::~BufferAccess()
 {
-    // Woken while the mutex is still held (the lock gives it up after this): a waiter that wakes
-    // looks at the buffers under the mutex, and sleeps again when another thread took the pushed
-    // buffer first.
-    if (notifyOnDrop_)
+    // Woken once the mutex is given up: a waiter woken while it is still held would at once block
+    // on it again (which doubles the wake-up latency). The push was made under the mutex, so a
+    // waiter either sleeps already when the wake-up comes or sees the buffer before it sleeps;
+    // one that wakes to find the buffer taken by another thread meanwhile sleeps again.
+    if (notifyOnDrop_) {
+        lock_.unlock();
         coordinator_->bufferReady_.notify_all();
+    }
 }
 
 std::uint32_t BufferAccess::readers(const Buffer& buffer) const

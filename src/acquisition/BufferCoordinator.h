@@ -76,7 +76,7 @@ private:
 
 /// Holds a BufferCoordinator's mutex from construction to destruction; kept for one operation
 /// only, as a local of the caller, so that the picture path allocates nothing for it. Dropped
-/// after a push, it wakes every waiting host thread and then unlocks. Bound to the thread that
+/// after a push, it unlocks and then wakes every waiting host thread. Bound to the thread that
 /// made it; a move hands the hold (and a pending wake-up) on within that thread.
 class BufferAccess {
 public:
