@@ -46,8 +46,8 @@ public:
     /// thread copies from it. When the copy fails the buffer stays current. A picture acquired
     /// with another geometry than `present`, or in a buffer of another size than its image, is
     /// not copied but given back (it is never served), with XAVException.
-    void copyImage(void* destination, const PixelTransformation& transformation, const ImageGeometry& present,
-        Ticks timeout);
+    void copyImage(
+        void* destination, const PixelTransformation& transformation, const ImageGeometry& present, Ticks timeout);
     /// Makes the oldest ready buffer current unless one is current already. Pending when the
     /// lock or an image does not come within `timeout`.
     void waitForImage(Ticks timeout);

@@ -443,10 +443,12 @@ TEST_P(ReallocationRace, AGiveBackDuringAReallocationDoesNotReachTheOldRing)
     port_->stopAcquisition();
     {
         BufferLoan copying = engine_->currentBuffer();
-        whileReallocationIsHeldIn(GetParam().heldIn, [&] { reallocate(); }, [&] {
-            copying.giveBack();
-            EXPECT_EQ(oldRingReleases, 0) << "a buffer of the ring that is being released went back to framekit5";
-        });
+        whileReallocationIsHeldIn(
+            GetParam().heldIn, [&] { reallocate(); },
+            [&] {
+                copying.giveBack();
+                EXPECT_EQ(oldRingReleases, 0) << "a buffer of the ring that is being released went back to framekit5";
+            });
     }
     EXPECT_EQ(oldRingReleases, 0);
     ASSERT_EQ(port_->getBuffers().size(), count);
@@ -472,9 +474,8 @@ TEST_P(ReallocationRace, AFetchUnderOldestFirstDuringAReallocationAsksNothingOfT
     };
     for (const auto& fetch : fetches) {
         SCOPED_TRACE(fetch.what);
-        whileReallocationIsHeldIn(GetParam().heldIn, [&] { reallocate(); }, [&] {
-            EXPECT_EQ(failureText(fetch.fetch), kNoImage);
-        });
+        whileReallocationIsHeldIn(
+            GetParam().heldIn, [&] { reallocate(); }, [&] { EXPECT_EQ(failureText(fetch.fetch), kNoImage); });
         expectTheNewRingFree();
     }
 }

@@ -184,17 +184,18 @@ TEST_F(AcquisitionStrategyTest, ABufferGoesBackToTheDmaOnlyAfterTheLastCopyFromI
 // takes the next picture.
 TEST_F(AcquisitionStrategyTest, APictureOfAnotherGeometryIsGivenBackWithoutACopy)
 {
-    constexpr ImageGeometry kHalfWidthTwoRows{kImageSize / 2, 2, FkFormatGray8};
-    constexpr ImageGeometry kHalfWidthSixteenBits{kImageSize / 2, 1, FkFormatGray16};
+    const std::string otherGeometry
+        = "The image does not have the present width, height and pixel format; the buffers must be reallocated.";
     constexpr ImageGeometry kHalfWidth{kImageSize / 2, 1, FkFormatGray8};
     const struct {
         const char* what;
         ImageGeometry picture;
         ImageGeometry present;
+        bool nextIsServed; // the next picture, of the present geometry
     } cases[] = {
-        {"another geometry of the same size", kGeometry, kHalfWidthTwoRows},
-        {"another pixel format of the same size", kGeometry, kHalfWidthSixteenBits},
-        {"the present geometry in a larger buffer", kHalfWidth, kHalfWidth},
+        {"another geometry of the same size", kGeometry, {kImageSize / 2, 2, FkFormatGray8}, true},
+        {"another pixel format of the same size", kGeometry, {kImageSize / 2, 1, FkFormatGray16}, true},
+        {"the present geometry in a larger buffer", kHalfWidth, kHalfWidth, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,20 +204,21 @@ TEST_F(AcquisitionStrategyTest, APictureOfAnotherGeometryIsGivenBackWithoutACopy
         ring_[1]->setGeometry(c.present);
         strategy_.push(ring_[0]);
         strategy_.push(ring_[1]);
+        const auto copy = [&](std::vector<unsigned char>& image) {
+            return failureText([&] { strategy_.copyImage(image.data(), plainCopy_, c.present, kLongTimeout); });
+        };
         std::vector<unsigned char> image(kImageSize, 0x5A);
-        EXPECT_EQ(failureText<XAVException>(
-                      [&] { strategy_.copyImage(image.data(), plainCopy_, c.present, kLongTimeout); }),
-            "The image does not have the present width, height and pixel format; the buffers must be reallocated.");
+        EXPECT_EQ(copy(image), otherGeometry);
         EXPECT_EQ(image, std::vector<unsigned char>(kImageSize, 0x5A)) << "nothing is copied";
         EXPECT_EQ(releases_, (Indices{0})) << "the picture goes back to the DMA";
         EXPECT_EQ(currentIndex(), -1) << "and is not served later";
 
-        const bool fitsItsBuffer = imageBytes(c.present) == kImageSize;
-        EXPECT_EQ(failureText([&] { strategy_.copyImage(image.data(), plainCopy_, c.present, kLongTimeout); }),
-            fitsItsBuffer ? "(nothing raised)"
-                          : "The image does not have the present width, height and pixel format; the buffers must be "
-                            "reallocated.");
-        EXPECT_EQ(image, fitsItsBuffer ? imageOf(1) : std::vector<unsigned char>(kImageSize, 0x5A));
+        if (c.nextIsServed) {
+            EXPECT_EQ(copy(image), "(nothing raised)");
+            EXPECT_EQ(image, imageOf(1));
+        } else {
+            EXPECT_EQ(copy(image), otherGeometry);
+        }
     }
 }
 

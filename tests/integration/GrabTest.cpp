@@ -234,7 +234,8 @@ TEST_P(GrabAfterAWidthChange, APictureOfAnotherGeometryIsRefusedAndNeverServed)
     EXPECT_EQ(pictureNumber(host), 3u);
     EXPECT_EQ(host.back(), static_cast<unsigned char>(kWidth - 1 + kHeight - 1 + 2 * 3)) << "a whole 800 x 600 picture";
     stop();
-    EXPECT_EQ(standIn_.counter(Fk5simCounterUnblocks, standIn_.grabber(1), 0), 3) << "every picture went back to the DMA";
+    EXPECT_EQ(standIn_.counter(Fk5simCounterUnblocks, standIn_.grabber(1), 0), 3)
+        << "every picture went back to the DMA";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoute, GrabAfterAWidthChange,
