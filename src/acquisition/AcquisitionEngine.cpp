@@ -113,6 +113,8 @@ void AcquisitionEngine::updateTransformation()
 
 void AcquisitionEngine::newBuffer(std::weak_ptr<Buffer> buffer) { strategy_.load()->push(buffer); }
 
+void AcquisitionEngine::buffersReleasing() { lockBuffers(*coordinator_)->forgetRing(); }
+
 void AcquisitionEngine::buffersChanged()
 {
     if (const std::shared_ptr<DmaPort> port = port_.lock())
@@ -132,7 +134,10 @@ void AcquisitionEngine::getImage(void* destination)
 {
     if (destination == nullptr)
         throw XAVException("Pointer to raw memory is not valid");
-    strategy_.load()->copyImage(destination, *transformation_.load(), kImageTimeout);
+    const std::shared_ptr<DmaPort> port = port_.lock();
+    if (!port)
+        throw XAVException("The channel's DMA port is no longer available");
+    strategy_.load()->copyImage(destination, *transformation_.load(), port->imageGeometry(), kImageTimeout);
 }
 
 bool AcquisitionEngine::isSetUp() { return !lockBuffers(*coordinator_)->freeQueue()->isEmpty(); }

@@ -37,6 +37,9 @@ public:
     void newBuffer(std::weak_ptr<Buffer> buffer) override;
     /// Negative picture numbers are ignored: the host learns of a stalled DMA by its waits.
     void dmaError(std::int64_t) override { }
+    /// Forgets every buffer of the port's ring, which goes: from now on none of them goes back
+    /// to the DMA, also when a host thread that still copies from one gives it back.
+    void buffersReleasing() override;
     void buffersChanged() override;
     /// Forgets every queued buffer and makes the whole new ring free. Wakes nobody; a current
     /// buffer of the old ring is gone and counts as none.
@@ -49,7 +52,8 @@ public:
     BufferLoan currentBuffer();
     /// Copies the current image (waited for as above) into `destination` and gives the buffer
     /// back; when the copy fails the buffer stays current. Host threads that copy at once share
-    /// the buffer, which goes back to the DMA after the last copy.
+    /// the buffer, which goes back to the DMA after the last copy. A picture that does not have
+    /// the port's present geometry is given back without a copy, with XAVException.
     void getImage(void* destination);
     /// Whether the DMA has a buffer to fill.
     bool isSetUp();

@@ -38,43 +38,50 @@ std::optional<BufferAccess> AcquisitionStrategy::tryLockBuffers(Deadline deadlin
     return access;
 }
 
+void AcquisitionStrategy::makeImageCurrent(BufferAccess& access, Deadline deadline)
+{
+    // Also when woken for a buffer that another host thread took first: the wait goes on until
+    // its deadline.
+    if (!access.awaitImage(deadline))
+        throw Pending("No image arrived within the given timeout.");
+    // Another host thread may have made a buffer current meanwhile; taking the next one over it
+    // would leave that buffer in no queue, never to go back to the DMA.
+    if (access.current().expired())
+        access.takeOldest();
+}
+
 void AcquisitionStrategy::waitForImage(Ticks timeout)
 {
     const Deadline deadline = deadlineAfter(timeout);
     std::optional<BufferAccess> access = tryLockBuffers(deadline);
-    if (!access->current().expired())
-        return;
-    if (access->readyQueue()->isEmpty()) {
-        access->wait(deadline);
-        // Another host thread may have made a buffer current meanwhile; taking the next one over
-        // it would leave that buffer in no queue, never to go back to the DMA.
-        if (!access->current().expired())
-            return;
-    }
-    if (access->readyQueue()->isEmpty())
-        throw Pending("No image arrived within the given timeout.");
-    access->takeOldest();
-}
-
-std::optional<BufferAccess> AcquisitionStrategy::lockWithImage(Ticks timeout)
-{
-    checkLostImages();
-    waitForImage(timeout);
-    return tryLockBuffers(deadlineAfter(timeout));
+    makeImageCurrent(*access, deadline);
 }
 
 BufferLoan AcquisitionStrategy::getImage(Ticks timeout)
 {
-    std::shared_ptr<Buffer> buffer = lockWithImage(timeout)->borrowCurrent();
+    const Deadline deadline = deadlineAfter(timeout);
+    std::optional<BufferAccess> access = tryLockBuffers(deadline);
+    checkLostImages(*access);
+    makeImageCurrent(*access, deadline);
+    std::shared_ptr<Buffer> buffer = access->borrowCurrent();
     if (!buffer)
-        // Another host thread gave the image back since the wait, or a new ring replaced it.
+        // Only buffers of the ring it knows are lent.
         throw Pending("No image arrived within the given timeout.");
     return BufferLoan(*coordinator_, std::move(buffer));
 }
 
-void AcquisitionStrategy::copyImage(void* destination, const PixelTransformation& transformation, Ticks timeout)
+void AcquisitionStrategy::copyImage(
+    void* destination, const PixelTransformation& transformation, const ImageGeometry& present, Ticks timeout)
 {
     BufferLoan loan = getImage(timeout);
+    const Buffer& image = *loan.buffer();
+    // The host allocates for the present geometry. A picture of another one (acquired before a
+    // refused height or a parameter write) would be wrong data, or overrun its memory.
+    if (image.geometry() != present || image.size() != imageBytes(present)) {
+        loan.giveBack();
+        throw XAVException(
+            "The image does not have the present width, height and pixel format; the buffers must be reallocated.");
+    }
     // A copy that fails ends the loan without giving the buffer back: it stays current.
     transformation.transform(destination, loan.buffer());
     loan.giveBack();
@@ -102,17 +109,17 @@ void OldestFirstStrategy::push(const std::weak_ptr<Buffer>& buffer)
         access->push(buffer);
 }
 
-void OldestFirstStrategy::checkLostImages() const
+void OldestFirstStrategy::checkLostImages(const BufferAccess& access) const
 {
-    const std::int32_t lost = lostImages();
+    const std::int32_t lost = lostImages(access);
     if (lost >= 1)
         throw XAVException(std::to_string(lost) + " images lost due buffer overflow");
 }
 
-std::int32_t OldestFirstStrategy::lostImages() const
+std::int32_t OldestFirstStrategy::lostImages(const BufferAccess& access) const
 {
     const std::shared_ptr<DmaPort> port = port_.lock();
-    if (!port)
+    if (!port || !access.knowsRing())
         return 0;
     const std::int64_t lost
         = fk::Fk_getStatusEx(port->getFkHandle(), FkStatusLostImages, 0, port->getPortIndex(), port->getMemoryHead());

@@ -37,14 +37,17 @@ public:
 
     /// Queues a buffer that the DMA has filled.
     virtual void push(const std::weak_ptr<Buffer>& buffer) = 0;
-    /// Makes sure a buffer is current (waiting once, until `timeout` from now, for one) and
-    /// lends it to the caller; it stays current. Pending when none comes in time, or when
-    /// another host thread gave it back before it was lent.
+    /// Makes sure a buffer is current (waiting until `timeout` from now for one) and lends it to
+    /// the caller, all under one hold of the lock; it stays current. Pending when the lock or an
+    /// image does not come in time.
     BufferLoan getImage(Ticks timeout);
     /// Copies the current image, waited for as by getImage, through `transformation` into
     /// `destination`, then gives that buffer back; it returns to the DMA once no other host
-    /// thread copies from it. When the copy fails the buffer stays current.
-    void copyImage(void* destination, const PixelTransformation& transformation, Ticks timeout);
+    /// thread copies from it. When the copy fails the buffer stays current. A picture acquired
+    /// with another geometry than `present`, or in a buffer of another size than its image, is
+    /// not copied but given back (it is never served), with XAVException.
+    void copyImage(
+        void* destination, const PixelTransformation& transformation, const ImageGeometry& present, Ticks timeout);
     /// Makes the oldest ready buffer current unless one is current already. Pending when the
     /// lock or an image does not come within `timeout`.
     void waitForImage(Ticks timeout);
@@ -54,11 +57,11 @@ protected:
 
 private:
     /// Raises when images are refused because the frame grabber lost pictures; only a strategy
-    /// that never overwrites does.
-    virtual void checkLostImages() const { }
-    /// Checks for lost pictures and waits for a current buffer, then takes the lock anew under
-    /// which that buffer is handed out.
-    std::optional<BufferAccess> lockWithImage(Ticks timeout);
+    /// that never overwrites does. Under the lock that `access` holds.
+    virtual void checkLostImages(const BufferAccess&) const { }
+    /// Waits until `deadline` for a buffer and makes it current unless one is; Pending when
+    /// none comes.
+    static void makeImageCurrent(BufferAccess& access, Deadline deadline);
     std::optional<BufferAccess> tryLockBuffers(Deadline deadline) const;
 
     const std::shared_ptr<BufferCoordinator> coordinator_;
@@ -88,11 +91,13 @@ public:
 
     /// Set while the port is not acquiring, before the strategy is put in force.
     void setDmaPort(std::weak_ptr<DmaPort> port) { port_ = std::move(port); }
-    /// The pictures that the frame grabber lost on the port; 0 when the port is gone.
-    std::int32_t lostImages() const;
+    /// The pictures that the frame grabber lost on the port; 0 when the port is gone or its ring
+    /// is being replaced. Under the lock that `access` holds, which keeps the port's memory head
+    /// as it is while the coordinator knows the ring.
+    std::int32_t lostImages(const BufferAccess& access) const;
 
 private:
-    void checkLostImages() const override;
+    void checkLostImages(const BufferAccess& access) const override;
 
     std::weak_ptr<DmaPort> port_;
 };

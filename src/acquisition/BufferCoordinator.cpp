@@ -43,9 +43,10 @@ BufferAccess::BufferAccess(BufferAccess&& other) noexcept
 
 BufferAccess::~BufferAccess()
 {
-    // Woken once the mutex is given up: a waiter woken while it is still held would at once
-    // block on it and need a second wake-up. No wake-up is lost meanwhile: a waiter gives the
-    // mutex up only inside its wait, and the push was made under the mutex.
+    // Woken once the mutex is given up: a waiter woken while it is still held would at once block
+    // on it again (which doubles the wake-up latency). The push was made under the mutex, so a
+    // waiter either sleeps already when the wake-up comes or sees the buffer before it sleeps;
+    // one that wakes to find the buffer taken by another thread meanwhile sleeps again.
     if (notifyOnDrop_) {
         lock_.unlock();
         coordinator_->bufferReady_.notify_all();
@@ -62,15 +63,24 @@ std::uint32_t BufferAccess::readers(const Buffer& buffer) const
 void BufferAccess::resetRing(const std::vector<std::shared_ptr<Buffer>>& ring)
 {
     holdsMutex();
-    coordinator_->freeQueue_->clear();
-    coordinator_->readyQueue_->clear();
-    // A current buffer of the old ring may outlive it while a reader still holds it.
-    coordinator_->current_.reset();
-    coordinator_->loans_.clear();
+    forgetRing();
     for (const std::shared_ptr<Buffer>& buffer : ring) {
         coordinator_->freeQueue_->push(buffer);
         coordinator_->loans_.push_back({buffer.get(), 0});
     }
+    coordinator_->knowsRing_ = true;
+}
+
+void BufferAccess::forgetRing()
+{
+    holdsMutex();
+    coordinator_->freeQueue_->clear();
+    coordinator_->readyQueue_->clear();
+    // A buffer of the ring may outlive it while a reader still holds it: without its loan entry,
+    // its give-back changes nothing.
+    coordinator_->current_.reset();
+    coordinator_->loans_.clear();
+    coordinator_->knowsRing_ = false;
 }
 
 void BufferAccess::push(const std::weak_ptr<Buffer>& buffer)
@@ -151,9 +161,20 @@ void BufferAccess::releaseFrontReady()
     }
 }
 
-void BufferAccess::wait(Deadline deadline)
+bool BufferAccess::holdsImage() const
 {
-    if (boost::chrono::system_clock::now() >= deadline)
-        return;
-    coordinator_->bufferReady_.wait_until(lock_, deadline);
+    holdsMutex();
+    return !coordinator_->current_.expired() || !coordinator_->readyQueue_->isEmpty();
+}
+
+bool BufferAccess::awaitImage(Deadline deadline)
+{
+    holdsMutex();
+    while (!holdsImage()) {
+        if (boost::chrono::system_clock::now() >= deadline)
+            return false;
+        ++coordinator_->sleepsBegun_;
+        coordinator_->bufferReady_.wait_until(lock_, deadline);
+    }
+    return true;
 }

@@ -23,7 +23,9 @@ using Deadline = boost::chrono::system_clock::time_point;
 /// wait for the host (ready queue, oldest first), which the host reads (current buffer), and
 /// which host threads copy from now (borrowed). Every access goes through a BufferAccess, which
 /// holds the one mutex for as long as it lives. Thread-safe. Holds buffers only weakly; they
-/// belong to their DmaPort.
+/// belong to their DmaPort, which tells it when a ring goes and when a new one is made. Between
+/// the two it knows no ring, and every buffer of the old one is left alone: none goes back to
+/// the DMA through it.
 class BufferCoordinator {
 public:
     BufferCoordinator();
@@ -52,7 +54,8 @@ private:
     //  - draining: given back by one reader while others still copy from it (readers > 0, not
     //    current): in no queue; the last reader puts it into the free queue.
     // Only a free buffer is with the DMA, so a buffer that a host thread copies from is never
-    // written meanwhile. Pushes touch only free and ready buffers.
+    // written meanwhile. Pushes touch only free and ready buffers. Every buffer here belongs to
+    // the ring that the coordinator knows; after forgetRing there is none.
     // Made with the coordinator and never replaced; what they hold is guarded by mutex_ (the
     // analysis cannot check the target of a shared_ptr).
     const std::shared_ptr<BufferQueue> freeQueue_;
@@ -61,6 +64,10 @@ private:
     std::weak_ptr<Buffer> current_ GUARDED_BY(mutex_);
     // One entry per buffer of the ring, made with the ring, so that lending allocates nothing.
     std::vector<Loan> loans_ GUARDED_BY(mutex_);
+    // Between resetRing and forgetRing: the port's ring (and its memory head) stays as it is.
+    bool knowsRing_ GUARDED_BY(mutex_) = false;
+    // How often a host thread has gone to sleep in awaitImage; only ever grows.
+    std::uint64_t sleepsBegun_ GUARDED_BY(mutex_) = 0;
 
     TimedMutex mutex_;
     // Host threads wait on it for a ready buffer; only pushes wake them.
@@ -93,6 +100,16 @@ public:
     /// Forgets every buffer it knew (queued, current or borrowed) and makes the whole `ring`
     /// free, in ring order. Wakes nobody.
     void resetRing(const std::vector<std::shared_ptr<Buffer>>& ring);
+    /// Forgets every buffer it knew, before the port releases their ring: loans of it end without
+    /// giving anything back, and nothing is free or ready until the next resetRing. Wakes nobody.
+    void forgetRing();
+    /// Whether it knows the port's ring: between resetRing and forgetRing, while the port keeps
+    /// its ring and memory head as they are.
+    bool knowsRing() const
+    {
+        holdsMutex();
+        return coordinator_->knowsRing_;
+    }
     /// A filled buffer: out of the free queue (when there) and onto the back of the ready queue.
     void push(const std::weak_ptr<Buffer>& buffer);
     /// The oldest ready buffer becomes current; the ready queue must not be empty.
@@ -113,15 +130,24 @@ public:
     /// The oldest ready buffer goes back to the DMA and to the free queue; the ready queue
     /// must not be empty.
     void releaseOldestReady();
-    /// At most one wait for a push, until `deadline`; returns at once when it has passed.
-    /// Gives up the mutex while it sleeps. The caller looks at the buffers again.
-    void wait(Deadline deadline);
+    /// Waits until a buffer is current or ready, giving up the mutex while it sleeps; woken by
+    /// pushes, it sleeps again when the buffer is gone by then (or the wake-up was spurious).
+    /// False once `deadline` has passed without one; at once when it has passed already.
+    bool awaitImage(Deadline deadline);
+    /// How often host threads have gone to sleep in awaitImage: a test sees by it that a waiter
+    /// sleeps (again), which nothing else shows.
+    std::uint64_t sleepsBegun() const
+    {
+        holdsMutex();
+        return coordinator_->sleepsBegun_;
+    }
 
 private:
     /// Tells the lock analysis what the access guarantees: it holds the coordinator's mutex for
     /// its whole life, a hold that the analysis cannot follow out of the function that took it.
     void holdsMutex() const ASSERT_CAPABILITY(coordinator_->mutex_) { }
     BufferCoordinator::Loan* loanOf(const Buffer& buffer) const;
+    bool holdsImage() const;
     void endLoan(const std::shared_ptr<Buffer>& buffer, bool copied);
     void releaseFrontReady();
 

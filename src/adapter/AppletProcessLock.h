@@ -18,7 +18,7 @@
 ///   3. the camera connector's lock (ConnectorLock, src/camera/ConnectorLock.h), taken by the
 ///      features of the connector, its camera configurator and its ACTION commands;
 ///   4. the acquisition engine's buffer lock (BufferCoordinator), taken by a reallocation's
-///      buffersChanged and the image exports;
+///      buffersReleasing and buffersChanged and by the image exports;
 ///   5. the logging facade's locks.
 /// The tear-down holds lock 1 exclusively and takes no applet-process lock.
 ///

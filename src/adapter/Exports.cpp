@@ -160,19 +160,6 @@ void fillImageAttributes(
         attributes.timestamp = current.timestamp();
 }
 
-/// The host allocates by the attributes, which tell the present geometry; a buffer of another
-/// geometry (a refused height, a parameter write, no reallocation yet) would overrun its memory.
-void requireImageOfPresentSize(const VideoChannel& channel, AcquisitionEngine& engine)
-{
-    const std::shared_ptr<DmaPort> port = lockLink(channel.getDmaPort(), "DMA port");
-    const BufferLoan current = engine.currentBuffer();
-    const std::uint64_t present = std::uint64_t{port->getWidth()} * port->getHeight()
-        * bytesPerPixel(static_cast<std::int32_t>(port->getFormat()));
-    if (current.buffer()->size() != present)
-        throw XAVException("The image does not have the present width, height and pixel format; the buffers must be "
-                           "reallocated.");
-}
-
 /// Whether the channels and the log holder are made, so that opening a channel needs the exports'
 /// lock only shared.
 bool isBuilt() REQUIRES_SHARED(exportLock())
@@ -257,11 +244,9 @@ std::int32_t GetImage(char* errstr, std::uint64_t handle, void* destination, std
     return sharedFramed("GetImage", errstr, acqResult, [&] {
         checkAcqResult(acqResult);
         const std::shared_ptr<VideoChannel> channel = findChannel(handle);
-        const std::shared_ptr<AcquisitionEngine> engine
-            = lockLink(channel->getAcquisitionEngine(), "acquisition engine");
-        if (destination != nullptr)
-            requireImageOfPresentSize(*channel, *engine);
-        engine->getImage(destination);
+        // The engine refuses a picture of another geometry than the present one, which the host
+        // allocates for.
+        lockLink(channel->getAcquisitionEngine(), "acquisition engine")->getImage(destination);
     });
 }
 

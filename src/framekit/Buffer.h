@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framekit/ImageGeometry.h"
+
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -24,6 +26,10 @@ public:
     /// The time stamp of the picture that the buffer holds; 0 until the first picture.
     std::uint64_t timestamp() const { return timestamp_; }
     void setTimestamp(std::uint64_t timestamp) { timestamp_ = timestamp; }
+    /// The geometry that the picture it holds was acquired with; all zero until the first
+    /// picture. Set with the time stamp.
+    const ImageGeometry& geometry() const { return geometry_; }
+    void setGeometry(const ImageGeometry& geometry) { geometry_ = geometry; }
     /// The position in the port's ring; -1 until the port sets it.
     std::int64_t index() const { return index_; }
     void setIndex(std::int64_t index) { index_ = index; }
@@ -36,6 +42,7 @@ private:
     void* data_;
     std::uint64_t size_;
     std::uint64_t timestamp_ = 0;
+    ImageGeometry geometry_;
     std::int64_t index_ = -1;
     ReleaseCallback releaseCallback_;
 };

@@ -22,6 +22,10 @@ public:
     virtual void newBuffer(std::weak_ptr<Buffer> buffer) = 0;
     /// The frame grabber reported a negative picture number; on the callback thread.
     virtual void dmaError(std::int64_t code) = 0;
+    /// The port is about to release its ring from the frame grabber: from the return on, no
+    /// buffer of that ring may be given back (released), and none is known any more. On a host
+    /// thread, while the port does not acquire.
+    virtual void buffersReleasing() = 0;
     /// The port made a new ring: every buffer known before is gone. On a host thread.
     virtual void buffersChanged() = 0;
 };

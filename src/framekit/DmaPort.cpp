@@ -62,15 +62,6 @@ void writeGeometry(FkGrabber* handle, std::int32_t portIndex, const GeometryPara
 // The DMA and the picture path still use the ring's memory while the port acquires.
 [[noreturn]] void refuseReallocation() { throw XAVException("Buffers cannot be reallocated during acquisition."); }
 
-std::uint64_t imageBytes(std::uint32_t width, std::uint32_t height, std::uint64_t pixelBytes)
-{
-    // Two 32-bit factors always fit 64 bits; the bytes per pixel may not.
-    std::uint64_t bytes = 0;
-    if (__builtin_mul_overflow(std::uint64_t{width} * height, pixelBytes, &bytes))
-        throw XAVException("The image does not fit in memory.");
-    return bytes;
-}
-
 std::shared_ptr<NumberFeature<std::uint64_t>> makeCounter(
     const char* name, const char* description, bool writeable, std::uint64_t value)
 {
@@ -85,26 +76,6 @@ std::shared_ptr<NumberFeature<std::uint64_t>> makeCounter(
 }
 
 } // namespace
-
-std::uint64_t bytesPerPixel(std::int32_t format)
-{
-    switch (format) {
-    case FkFormatGray16:
-        return 2;
-    case FkFormatRgb24:
-        return 3;
-    case FkFormatGray8:
-        return 1;
-    case FkFormatRgba32:
-        return 4;
-    case FkFormatPacked40:
-        return 5;
-    case FkFormatRgb48:
-        return 6;
-    default:
-        return 1;
-    }
-}
 
 std::int32_t apcTrampoline(std::int64_t picture, void* data)
 {
@@ -169,9 +140,18 @@ void DmaPort::destroy(DmaPort* port)
 DmaPort::~DmaPort()
 {
     try {
-        freeBuffers();
+        releaseRing();
     } catch (...) {
     }
+}
+
+ImageGeometry DmaPort::imageGeometry() const
+{
+    ImageGeometry geometry;
+    geometry.format = static_cast<std::int32_t>(getFormat());
+    geometry.width = getWidth();
+    geometry.height = getHeight();
+    return geometry;
 }
 
 std::uint32_t DmaPort::getWidth() const { return readGeometry(fkHandle_, portIndex_, kWidth); }
@@ -201,22 +181,12 @@ std::uint64_t DmaPort::getTimestampFrequency()
 
 void DmaPort::reallocateBuffers()
 {
-    if (isAcquiring()) {
-        // A refused write of "BufferCount" reads the count of the ring in force again.
-        bufferCount_->setValue(buffers_.size());
+    // A refused write of "BufferCount" keeps the written count, for the next reallocation.
+    if (isAcquiring())
         refuseReallocation();
-    }
     freeBuffers();
     dropRing();
-    allocateBuffers(bufferCount_->getValue(), imageSize());
-}
-
-std::uint64_t DmaPort::imageSize() const
-{
-    const std::uint64_t pixelBytes = bytesPerPixel(static_cast<std::int32_t>(getFormat()));
-    const std::uint32_t width = getWidth();
-    const std::uint32_t height = getHeight();
-    return imageBytes(width, height, pixelBytes);
+    allocateBuffers(bufferCount_->getValue(), imageBytes(imageGeometry()));
 }
 
 void DmaPort::allocateBuffers(std::uint64_t count, std::uint64_t size)
@@ -226,8 +196,7 @@ void DmaPort::allocateBuffers(std::uint64_t count, std::uint64_t size)
     std::uint64_t totalSize = 0;
     if (__builtin_mul_overflow(count, size, &totalSize))
         throw XAVException("The buffer ring does not fit in memory.");
-    if (memoryHead_ != nullptr)
-        freeBuffers();
+    freeBuffers();
     dropRing();
     memoryHead_ = fk::Fk_AllocMemHead(fkHandle_, totalSize, count);
     if (memoryHead_ == nullptr)
@@ -244,8 +213,9 @@ void DmaPort::allocateBuffers(std::uint64_t count, std::uint64_t size)
                 raiseFramekitError(added);
         }
     } catch (...) {
-        // No half ring: the frame grabber forgets what was registered, then the memory goes.
-        freeBuffers();
+        // No half ring: the frame grabber forgets what was registered, then the memory goes. The
+        // observer knows none of it.
+        releaseRing();
         dropRing();
         throw;
     }
@@ -257,6 +227,15 @@ void DmaPort::freeBuffers()
 {
     if (isAcquiring())
         refuseReallocation();
+    // Once the observer has let go, no give-back of this ring reaches the frame grabber, and none
+    // reads the head below while it changes. It knows a ring only while there is a head.
+    if (memoryHead_ != nullptr && observer_ != nullptr)
+        observer_->buffersReleasing();
+    releaseRing();
+}
+
+void DmaPort::releaseRing()
+{
     if (memoryHead_ == nullptr) {
         buffers_.clear();
         return;
@@ -281,8 +260,10 @@ void DmaPort::startAcquisition()
     if (buffers_.empty())
         throw XAVException("Acquisistion is not setup");
     // The geometry may have changed behind the ring; the DMA would write past smaller buffers.
-    if (buffers_.front()->size() < imageSize())
+    const ImageGeometry geometry = imageGeometry();
+    if (buffers_.front()->size() < imageBytes(geometry))
         throw XAVException("The buffers are smaller than the image; they must be reallocated.");
+    acquiredGeometry_ = geometry;
     apcData_.observer = this;
     const FkApcControl control{0, 0, &apcTrampoline, &apcData_, FkApcTimeoutInfinite, FkApcFlagsDefault};
     const std::int32_t registered
@@ -367,6 +348,7 @@ void DmaPort::receivePicture(std::int64_t picture)
         return;
     }
     found->second->setTimestamp(timestamp);
+    found->second->setGeometry(acquiredGeometry_);
     newBuffer(found->second);
 }
 

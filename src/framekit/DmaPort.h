@@ -5,6 +5,7 @@
 #include "features/NumberFeature.h"
 #include "framekit/Buffer.h"
 #include "framekit/DmaObserver.h"
+#include "framekit/ImageGeometry.h"
 #include "framekit5/framekit5.h"
 #include "logging/LogSite.h"
 
@@ -14,9 +15,6 @@
 #include <memory>
 #include <unordered_map>
 #include <vector>
-
-/// Bytes per pixel of a frame-grabber pixel format; 1 for a format it does not know.
-std::uint64_t bytesPerPixel(std::int32_t format);
 
 /// What a port registers as the data of its per-picture callback: five 64-bit words, the last
 /// one naming the port. Its address stays fixed for the port's life.
@@ -38,7 +36,11 @@ std::int32_t apcTrampoline(std::int64_t picture, void* data);
 /// Held by shared references; owns its buffers, lends them as weak references. Host threads
 /// call everything but the picture path, which runs on the callback thread only while the port
 /// acquires; the port takes no lock: the running flag is atomic, and the ring never changes
-/// while the port acquires (a reallocation is refused then).
+/// while the port acquires (a reallocation is refused then). A host thread may give a buffer
+/// back (unblockBuffer) during a reallocation on another thread, under its observer's buffer
+/// lock: the port tells the observer before it releases a ring (buffersReleasing) and after it
+/// made one (buffersChanged), so that no buffer of a ring that is being released reaches the
+/// frame grabber, and the memory head is never read while it is rewritten.
 ///
 /// When the last reference goes, a running DMA is stopped and the ring released; failures are
 /// dropped. A port whose DMA still runs after that stop is not freed but kept, with its ring,
@@ -62,6 +64,8 @@ public:
     bool isAcquiring() const { return running_.load(std::memory_order_acquire); }
 
     /// The geometry of the DMA channel; std::runtime_error when the frame grabber refuses.
+    /// imageGeometry reads the format, the width and the height, in this order.
+    ImageGeometry imageGeometry() const;
     std::uint32_t getWidth() const;
     std::uint32_t getHeight() const;
     std::uint32_t getXOffset() const;
@@ -79,10 +83,12 @@ public:
     /// no ring is left (nothing half-made stays registered) and the observer is not told.
     /// Refused while the port acquires.
     void allocateBuffers(std::uint64_t count, std::uint64_t size);
-    /// Releases the ring from the frame grabber and drops it. Refused while the port acquires.
+    /// Tells the observer that the ring goes, then releases it from the frame grabber and drops
+    /// it. Refused while the port acquires.
     void freeBuffers();
 
-    /// Refused while the ring is smaller than an image of the present geometry.
+    /// Refused while the ring is smaller than an image of the present geometry, which every
+    /// picture until the stop is acquired with.
     void startAcquisition();
     void stopAcquisition();
     /// Gives a buffer back to the DMA; every buffer's release callback. Any thread.
@@ -104,8 +110,8 @@ private:
     ~DmaPort();
     /// The deleter of every port: stops it, then frees it or keeps it (see the class).
     static void destroy(DmaPort* port);
-    /// Bytes of an image of the present geometry; XAVException beyond 64 bits.
-    std::uint64_t imageSize() const;
+    /// freeBuffers without telling the observer, which the destructor may have outlived.
+    void releaseRing();
     void receivePicture(std::int64_t picture);
     void newBuffer(const std::shared_ptr<Buffer>& buffer);
     void notifyError(std::int64_t code);
@@ -114,12 +120,20 @@ private:
     quor::tools::logging::CachedLogger logger_{"quor.Talvek.DmaPort"};
     FkGrabber* fkHandle_ = nullptr;
     DmaObserver* observer_ = nullptr;
+    // Changed only while the observer knows no ring (after buffersReleasing, before
+    // buffersChanged); other host threads (give-backs, the lost-picture query) read it only under
+    // the observer's buffer lock while it knows the ring, so that lock orders the two.
     FkMemHead* memoryHead_ = nullptr;
     ApcDataBlock apcData_;
-    // The ring and the map own the buffers together; both change only while not acquiring.
+    // The ring and the map own the buffers together; both change only while not acquiring, and,
+    // like the memory head, only while the observer knows no ring.
     std::vector<std::shared_ptr<Buffer>> buffers_;
     std::unordered_map<const void*, std::shared_ptr<Buffer>> buffersByAddress_;
     std::int32_t portIndex_ = -1;
+    // What the pictures are acquired with: read by the start, before the DMA starts (the frame
+    // grabber keeps the geometry while it acquires), and given by the callback thread to each
+    // buffer it hands on.
+    ImageGeometry acquiredGeometry_;
     // Set before the DMA starts, cleared only after it stopped and the callback was removed.
     std::atomic<bool> running_{false};
     // The DMA was stopped by a stop whose callback removal failed: a later stop only removes the

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +59,22 @@ protected:
         return value;
     }
     void deliver(std::int32_t count) { ASSERT_GE(control_.deliver(grabber_, 0, count), 0); }
+    // Runs `reallocation` on another thread until it is held in its call of framekit5's
+    // `entryPoint`, runs `whileHeld` meanwhile, then lets it go on and waits for its end.
+    void whileReallocationIsHeldIn(
+        const char* entryPoint, const std::function<void()>& reallocation, const std::function<void()>& whileHeld)
+    {
+        ASSERT_EQ(control_.holdNextCall(entryPoint), 0);
+        std::string failure;
+        std::thread reallocating([&] { failure = failureText(reallocation); });
+        const bool held = control_.awaitHeldCall(5000) == 0;
+        if (held)
+            whileHeld();
+        control_.releaseHeldCall();
+        reallocating.join();
+        EXPECT_TRUE(held) << "the reallocation made no call of " << entryPoint;
+        EXPECT_EQ(failure, "(nothing raised)");
+    }
     std::int64_t unblocks() { return control_.counter(Fk5simCounterUnblocks, grabber_, 0); }
 
     // The picture number that the stand-in stamps into the first bytes of an image.
@@ -371,3 +388,101 @@ TEST_P(SharedChannelTest, HostThreadsFetchingAtOnceLoseNoBufferAndTearNoImage)
 INSTANTIATE_TEST_SUITE_P(EveryStrategy, SharedChannelTest,
     ::testing::Values("NewestOnly", "OldestFirstOverwrite", "OldestFirst"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+namespace {
+
+// The ways a ring is made anew while the port is stopped: a write of "BufferCount", and the
+// reallocation of a geometry set-up (SetupCommonParams reallocates every port of its process so).
+struct Reallocation {
+    const char* heldIn; // the framekit5 call of the reallocation that is held meanwhile
+    bool throughBufferCount;
+};
+
+std::ostream& operator<<(std::ostream& out, const Reallocation& row)
+{
+    return out << (row.throughBufferCount ? "BufferCount" : "set-up") << " held in " << row.heldIn;
+}
+
+class ReallocationRace : public AcquisitionEngineTest, public ::testing::WithParamInterface<Reallocation> {
+protected:
+    void reallocate()
+    {
+        if (GetParam().throughBufferCount)
+            port_->getFeatures().lock()->writeValue("BufferCount", "3");
+        else
+            port_->reallocateBuffers();
+    }
+    void expectTheNewRingFree()
+    {
+        const auto access = engine_->bufferCoordinator().lock();
+        std::vector<std::shared_ptr<Buffer>> free;
+        for (const std::weak_ptr<Buffer>& entry : access->freeQueue()->entries())
+            free.push_back(entry.lock());
+        EXPECT_EQ(free, port_->getBuffers()) << "the coordinator knows the new ring, all of it free";
+        EXPECT_TRUE(access->readyQueue()->isEmpty());
+        EXPECT_TRUE(access->current().expired());
+    }
+};
+
+} // namespace
+
+// A host thread that still copies from a buffer when another thread makes a new ring gives it
+// back while the old ring is released from framekit5, or its head replaced: nothing of the old
+// ring may reach framekit5 then.
+TEST_P(ReallocationRace, AGiveBackDuringAReallocationDoesNotReachTheOldRing)
+{
+    const std::uint64_t count = GetParam().throughBufferCount ? 3 : 5;
+    startWith("OldestFirstOverwrite");
+    int oldRingReleases = 0;
+    for (const std::shared_ptr<Buffer>& buffer : port_->getBuffers())
+        buffer->setReleaseCallback([this, &oldRingReleases](Buffer* released) {
+            ++oldRingReleases;
+            port_->unblockBuffer(released);
+        });
+    deliver(1);
+    port_->stopAcquisition();
+    {
+        BufferLoan copying = engine_->currentBuffer();
+        whileReallocationIsHeldIn(
+            GetParam().heldIn, [&] { reallocate(); },
+            [&] {
+                copying.giveBack();
+                EXPECT_EQ(oldRingReleases, 0) << "a buffer of the ring that is being released went back to framekit5";
+            });
+    }
+    EXPECT_EQ(oldRingReleases, 0);
+    ASSERT_EQ(port_->getBuffers().size(), count);
+    expectTheNewRingFree();
+    port_->startAcquisition();
+    deliver(1);
+    EXPECT_EQ(fetchPicture(), 2u);
+}
+
+// An image fetched under "OldestFirst" asks framekit5 for the pictures it lost, on the port's
+// memory head: while a reallocation replaces the head, the fetch finds no image instead.
+TEST_P(ReallocationRace, AFetchUnderOldestFirstDuringAReallocationAsksNothingOfTheOldRing)
+{
+    startWith("OldestFirst");
+    deliver(1);
+    port_->stopAcquisition();
+    const struct {
+        const char* what;
+        std::function<void()> fetch;
+    } fetches[] = {
+        {"the current buffer, as the attributes take it", [&] { engine_->currentBuffer(); }},
+        {"a copy of the image", [&] { fetchPicture(); }},
+    };
+    for (const auto& fetch : fetches) {
+        SCOPED_TRACE(fetch.what);
+        whileReallocationIsHeldIn(
+            GetParam().heldIn, [&] { reallocate(); }, [&] { EXPECT_EQ(failureText(fetch.fetch), kNoImage); });
+        expectTheNewRingFree();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, ReallocationRace,
+    ::testing::Values(Reallocation{"Fk_DelMem", true}, Reallocation{"Fk_FreeMemHead", false},
+        Reallocation{"Fk_AllocMemHead", true}, Reallocation{"Fk_AddMem", false}),
+    [](const ::testing::TestParamInfo<Reallocation>& info) {
+        return std::string(info.param.heldIn) + (info.param.throughBufferCount ? "_BufferCount" : "_SetUp");
+    });

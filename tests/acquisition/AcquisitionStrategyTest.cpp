@@ -1,9 +1,13 @@
 // Host threads that copy images of one channel at once, one of them held inside its copy.
 #include "acquisition/AcquisitionStrategy.h"
+#include "acquisition/Pending.h"
 #include "features/XAVException.h"
+#include "framekit5/framekit5.h"
+#include "support/FailureText.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -16,6 +20,8 @@
 namespace {
 
 constexpr std::size_t kImageSize = 64;
+// What the ring's pictures are acquired with: one row of gray pixels that fills a buffer.
+constexpr ImageGeometry kGeometry{kImageSize, 1, FkFormatGray8};
 // Long enough that no wait of these tests ends by its time-out.
 constexpr Ticks kLongTimeout = boost::chrono::duration_cast<Ticks>(boost::chrono::seconds(5));
 
@@ -67,6 +73,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             auto buffer = std::make_shared<Buffer>(kImageSize);
             buffer->setIndex(i);
+            buffer->setGeometry(kGeometry);
             buffer->setReleaseCallback([this](Buffer* released) {
                 releases_.push_back(released->index());
                 std::memset(released->data(), kOverwritten, kImageSize);
@@ -111,6 +118,7 @@ protected:
 };
 
 using Indices = std::vector<std::int64_t>;
+using test_support::failureText;
 
 } // namespace
 
@@ -120,11 +128,11 @@ TEST_F(AcquisitionStrategyTest, ACopyThatFailsLeavesTheBufferCurrent)
     HeldCopy failing;
     failing.end(HeldCopy::End::Fail);
     std::vector<unsigned char> image(kImageSize);
-    EXPECT_THROW(strategy_.copyImage(image.data(), failing, kLongTimeout), XAVException);
+    EXPECT_THROW(strategy_.copyImage(image.data(), failing, kGeometry, kLongTimeout), XAVException);
     EXPECT_EQ(currentIndex(), 0);
     EXPECT_TRUE(releases_.empty());
 
-    strategy_.copyImage(image.data(), plainCopy_, kLongTimeout);
+    strategy_.copyImage(image.data(), plainCopy_, kGeometry, kLongTimeout);
     EXPECT_EQ(image, imageOf(0));
     EXPECT_EQ(releases_, (Indices{0}));
 }
@@ -143,7 +151,7 @@ TEST_F(AcquisitionStrategyTest, ABufferGoesBackToTheDmaOnlyAfterTheLastCopyFromI
         bool heldCopyFailed = false;
         std::thread first([&] {
             try {
-                strategy_.copyImage(heldImage.data(), held, kLongTimeout);
+                strategy_.copyImage(heldImage.data(), held, kGeometry, kLongTimeout);
             } catch (const XAVException&) {
                 heldCopyFailed = true;
             }
@@ -151,7 +159,7 @@ TEST_F(AcquisitionStrategyTest, ABufferGoesBackToTheDmaOnlyAfterTheLastCopyFromI
         ASSERT_TRUE(held.waitUntilHolding());
 
         std::vector<unsigned char> image(kImageSize);
-        strategy_.copyImage(image.data(), plainCopy_, kLongTimeout);
+        strategy_.copyImage(image.data(), plainCopy_, kGeometry, kLongTimeout);
         EXPECT_EQ(image, imageOf(0));
         EXPECT_EQ(currentIndex(), -1) << "the second copy gave the buffer back";
         EXPECT_TRUE(releases_.empty()) << "buffer 0 went back to the DMA while a copy from it ran";
@@ -169,4 +177,76 @@ TEST_F(AcquisitionStrategyTest, ABufferGoesBackToTheDmaOnlyAfterTheLastCopyFromI
         EXPECT_EQ(currentIndex(), 1);
         EXPECT_EQ(lastFreeIndex(), 0) << "back at the end of the free queue";
     }
+}
+
+// A picture is handed over only when it has the geometry that the host allocates for, in a buffer
+// of exactly its size; otherwise it is given back at once and never served, and the next copy
+// takes the next picture.
+TEST_F(AcquisitionStrategyTest, APictureOfAnotherGeometryIsGivenBackWithoutACopy)
+{
+    const std::string otherGeometry
+        = "The image does not have the present width, height and pixel format; the buffers must be reallocated.";
+    constexpr ImageGeometry kHalfWidth{kImageSize / 2, 1, FkFormatGray8};
+    const struct {
+        const char* what;
+        ImageGeometry picture;
+        ImageGeometry present;
+        bool nextIsServed; // the next picture, of the present geometry
+    } cases[] = {
+        {"another geometry of the same size", kGeometry, {kImageSize / 2, 2, FkFormatGray8}, true},
+        {"another pixel format of the same size", kGeometry, {kImageSize / 2, 1, FkFormatGray16}, true},
+        {"the present geometry in a larger buffer", kHalfWidth, kHalfWidth, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        startAfresh();
+        ring_[0]->setGeometry(c.picture);
+        ring_[1]->setGeometry(c.present);
+        strategy_.push(ring_[0]);
+        strategy_.push(ring_[1]);
+        const auto copy = [&](std::vector<unsigned char>& image) {
+            return failureText([&] { strategy_.copyImage(image.data(), plainCopy_, c.present, kLongTimeout); });
+        };
+        std::vector<unsigned char> image(kImageSize, 0x5A);
+        EXPECT_EQ(copy(image), otherGeometry);
+        EXPECT_EQ(image, std::vector<unsigned char>(kImageSize, 0x5A)) << "nothing is copied";
+        EXPECT_EQ(releases_, (Indices{0})) << "the picture goes back to the DMA";
+        EXPECT_EQ(currentIndex(), -1) << "and is not served later";
+
+        if (c.nextIsServed) {
+            EXPECT_EQ(copy(image), "(nothing raised)");
+            EXPECT_EQ(image, imageOf(1));
+        } else {
+            EXPECT_EQ(copy(image), otherGeometry);
+        }
+    }
+}
+
+// A host thread woken without an image waits on until its deadline, and so gets the picture that
+// comes next. The wake-up comes from what a push does when it would leave the DMA without a free
+// buffer: the pushed buffer goes straight back.
+TEST_F(AcquisitionStrategyTest, AWakeUpWithoutAnImageDoesNotEndTheWait)
+{
+    std::atomic<bool> returned{false};
+    std::string outcome;
+    std::thread host([&] {
+        outcome = failureText([&] { strategy_.waitForImage(kLongTimeout); });
+        returned = true;
+    });
+    // Until the host thread sleeps in its wait for the n-th time, or has returned.
+    const auto untilAsleep = [&](std::uint64_t times) {
+        while (coordinator_->lock()->sleepsBegun() < times && !returned)
+            std::this_thread::yield();
+    };
+    untilAsleep(1);
+    {
+        auto access = coordinator_->lock();
+        access->push(ring_[0]);
+        access->releaseOldestReady();
+    }
+    untilAsleep(2);
+    strategy_.push(ring_[1]);
+    host.join();
+    EXPECT_EQ(outcome, "(nothing raised)");
+    EXPECT_EQ(currentIndex(), 1);
 }

@@ -188,9 +188,12 @@ TEST(BufferQueue, RemoveTakesTheFirstSameEntryOrNothing)
 
 TEST_F(BufferCoordinatorTest, AWaitWhoseDeadlineHasPassedReturnsAtOnce)
 {
+    const Deadline past = boost::chrono::system_clock::now() - boost::chrono::hours(1);
     auto access = coordinator_.lock();
-    access->wait(boost::chrono::system_clock::now() - boost::chrono::hours(1));
-    EXPECT_TRUE(access->readyQueue()->isEmpty());
+    EXPECT_FALSE(access->awaitImage(past));
+    access->push(ring_[0]);
+    EXPECT_TRUE(access->awaitImage(past));
+    EXPECT_EQ(access->sleepsBegun(), 0u);
 }
 
 TEST_F(BufferCoordinatorTest, AWaitingHostThreadIsWokenByAPush)
@@ -205,10 +208,7 @@ TEST_F(BufferCoordinatorTest, AWaitingHostThreadIsWokenByAPush)
         tried = true;
         if (!access)
             return;
-        // Waits again only after a spurious wake-up.
-        while (access->readyQueue()->isEmpty() && boost::chrono::system_clock::now() < deadline)
-            access->wait(deadline);
-        wokenBeforeTheDeadline = boost::chrono::system_clock::now() < deadline;
+        wokenBeforeTheDeadline = access->awaitImage(deadline);
         if (!access->readyQueue()->isEmpty())
             seen = access->readyQueue()->entries().back();
     });

@@ -38,6 +38,7 @@ public:
         pictures_.push_back({number, filled->index()});
     }
     void dmaError(std::int64_t) override { }
+    void buffersReleasing() override { }
     void buffersChanged() override { }
 
     std::vector<Picture> pictures()

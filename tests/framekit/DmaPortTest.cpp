@@ -48,6 +48,13 @@ public:
         std::lock_guard lock(mutex_);
         errors_.push_back(code);
     }
+    // A ring is released from the frame grabber only after the observer has let go of it.
+    void buffersReleasing() override
+    {
+        ++ringsReleased_;
+        if ((*port_)->getMemoryHead() == nullptr || (*port_)->getBuffers().empty())
+            releasedTooEarly_ = true;
+    }
     void buffersChanged() override { ++ringsMade_; }
 
     std::vector<Picture> pictures()
@@ -61,6 +68,8 @@ public:
         return errors_;
     }
     int ringsMade() const { return ringsMade_; }
+    int ringsReleased() const { return ringsReleased_; }
+    bool releasedTooEarly() const { return releasedTooEarly_; }
     // From then on, newBuffer throws for every buffer of that index or above.
     void refuseFrom(std::int64_t index)
     {
@@ -75,6 +84,8 @@ private:
     std::int64_t refuseFrom_ = -1;
     std::vector<std::int64_t> errors_;
     int ringsMade_ = 0;
+    int ringsReleased_ = 0;
+    bool releasedTooEarly_ = false;
 };
 
 class DmaPortTest : public ::testing::Test {
@@ -254,27 +265,53 @@ TEST_F(DmaPortTest, IgnoresPicturesItCannotPlace)
     ASSERT_EQ(deliver(5), 5);
     EXPECT_EQ(observer_.pictures().size(), 4u);
     EXPECT_EQ(feature("FrameCountSinceLastStart"), "5");
+    EXPECT_EQ(counter(Fk5simCounterUnblocks), 1) << "the buffer of the picture goes back to the DMA";
+    EXPECT_EQ(deliver(1), 1) << "into that buffer again";
+}
+
+// A picture in no buffer of the ring goes back to the DMA only when framekit5 names a buffer of
+// the ring for it; another buffer number is left alone.
+TEST_F(DmaPortTest, APictureInNoBufferWithABufferNumberOutsideTheRingIsLeftAlone)
+{
+    port_->getFeatures().lock()->writeValue("BufferCount", "4");
+    port_->startAcquisition();
+    for (const std::int32_t bufferNumber : {4, -1}) {
+        SCOPED_TRACE(bufferNumber);
+        ASSERT_EQ(control_.failNextCalls("Fk_getImageEx", bufferNumber, 0, 1), 0);
+        ASSERT_EQ(control_.failNextCalls("Fk_getImagePtrEx", FkErrorPictureNotAvailable, 0, 1), 0);
+        ASSERT_EQ(deliver(1), 1);
+        EXPECT_EQ(counter(Fk5simCounterUnblocks), 0);
+    }
+    EXPECT_TRUE(observer_.pictures().empty());
+    EXPECT_EQ(feature("FrameCountSinceLastStart"), "2");
 }
 
 TEST_F(DmaPortTest, AWriteOfBufferCountReplacesTheRing)
 {
     port_->reallocateBuffers();
+    EXPECT_EQ(observer_.ringsReleased(), 0) << "there was no ring to release";
     const std::weak_ptr<Buffer> old = port_->getBuffers()[0];
     port_->getFeatures().lock()->writeValue("BufferCount", "3");
     EXPECT_EQ(port_->getBuffers().size(), 3u);
+    EXPECT_EQ(observer_.ringsReleased(), 1);
+    EXPECT_FALSE(observer_.releasedTooEarly()) << "the observer must let go before the ring is released";
     EXPECT_EQ(observer_.ringsMade(), 2);
     EXPECT_TRUE(old.expired());
 
-    // While acquiring, the ring stays and the count reads the ring in force again.
+    // While acquiring, the ring stays; the written count stays too, for the next reallocation.
     port_->startAcquisition();
     EXPECT_EQ(failureText([&] { port_->getFeatures().lock()->writeValue("BufferCount", "4"); }),
         "Feature could not be written. (Buffers cannot be reallocated during acquisition.)");
-    EXPECT_EQ(feature("BufferCount"), "3");
+    EXPECT_EQ(feature("BufferCount"), "4");
     EXPECT_EQ(port_->getBuffers().size(), 3u);
     EXPECT_EQ(failureText([&] { port_->reallocateBuffers(); }), "Buffers cannot be reallocated during acquisition.");
     EXPECT_EQ(failureText([&] { port_->freeBuffers(); }), "Buffers cannot be reallocated during acquisition.");
     EXPECT_EQ(port_->getBuffers().size(), 3u);
+    EXPECT_EQ(observer_.ringsReleased(), 1) << "a refused reallocation tells nothing";
     ASSERT_EQ(deliver(1), 1) << "the ring stays registered";
+    port_->stopAcquisition();
+    port_->reallocateBuffers();
+    EXPECT_EQ(port_->getBuffers().size(), 4u);
 }
 
 TEST_F(DmaPortTest, AFailedRegistrationLeavesNoRingAndTellsNoObserver)

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace integration_test {
@@ -48,36 +50,6 @@ TEST_F(Grab, FullGrabDeliversIncreasingPictures)
     EXPECT_EQ(error_.str(), "Acquisition is not running");
     EXPECT_EQ(acq, 0x2000u);
     EXPECT_EQ(adapter_.ReleaseVideoChannel(error_.get(), handle), 0);
-}
-
-// The host allocates by the attributes; after a refused height they tell a geometry that the
-// buffers do not have, and the copy must not go beyond the host's memory.
-TEST_F(Grab, GetImageRefusesBufferOfAnotherGeometry)
-{
-    const std::uint64_t handle = openChannel(adapter_, 0);
-    setGeometry(adapter_, handle, 64, 48);
-    ASSERT_EQ(adapter_.StartAcquisition(error_.get(), handle), 0) << error_.str();
-    std::uint32_t acq = kAcqPending;
-    while (acq == kAcqPending)
-        ASSERT_EQ(adapter_.WaitForIntegration(error_.get(), handle, &acq), 0) << error_.str();
-    ASSERT_EQ(adapter_.StopAcquisition(error_.get(), handle), 0) << error_.str();
-
-    tsXAV_CommonParams params{};
-    params.width = 32;
-    params.height = 100000;
-    EXPECT_EQ(adapter_.SetupCommonParams(error_.get(), handle, &params), 1);
-
-    tsXAV_ImageAttributes attributes{};
-    attributes.recordSize = sizeof attributes;
-    ASSERT_EQ(adapter_.GetImageAttributes(error_.get(), handle, &attributes, &acq), 0) << error_.str();
-    ASSERT_EQ(+attributes.width, 32u);
-    std::vector<unsigned char> host(std::size_t{attributes.width} * attributes.height, 0x5A);
-    EXPECT_EQ(adapter_.GetImage(error_.get(), handle, host.data(), &acq), 1);
-    EXPECT_EQ(acq, 0x2000u);
-    EXPECT_EQ(error_.str(),
-        "The image does not have the present width, height and pixel format; the buffers must be "
-        "reallocated.");
-    EXPECT_EQ(host, std::vector<unsigned char>(host.size(), 0x5A));
 }
 
 // Two host threads, each grabbing 100 images from its own channel of one applet at once.
@@ -168,6 +140,110 @@ TEST_F(Grab, DeterministicDeliveryThroughTheExports)
     EXPECT_EQ(acq, kAcqPending);
     EXPECT_EQ(adapter_.StopAcquisition(error_.get(), handle), 0) << error_.str();
 }
+
+// How the width of a DMA channel changes behind its ring, which keeps the size it was made for.
+enum class WidthChange { SetUpWithRefusedHeight, GrabberParameter };
+
+// Channel 1, the first colour channel of the sample applet of two processes (800 x 600 RGB), free-run
+// off. The host allocates by the attributes, which tell the present geometry; a picture acquired
+// with another one is refused, with the host's memory untouched, and given back so that it is
+// never served later, not even once the present geometry has the size of its buffer again.
+class GrabAfterAWidthChange : public ::testing::TestWithParam<WidthChange> {
+protected:
+    static constexpr std::uint32_t kWidth = 800;
+    static constexpr std::uint32_t kHeight = 600;
+    static constexpr std::size_t kRgb = 3;
+    static constexpr char kOtherGeometry[]
+        = "The image does not have the present width, height and pixel format; the buffers must be reallocated.";
+
+    void changeWidth(std::uint32_t width)
+    {
+        if (GetParam() == WidthChange::SetUpWithRefusedHeight) {
+            tsXAV_CommonParams params{};
+            params.width = width;
+            params.height = 100000;
+            EXPECT_EQ(adapter_.SetupCommonParams(error_.get(), handle_, &params), 1);
+            EXPECT_EQ(error_.str(), "Cannot set FK_HEIGHT") << "the width is set, the ring stays";
+        } else {
+            EXPECT_EQ(adapter_.WriteValue(error_.get(), handle_, "FkFeatureKey", "FK_WIDTH"), 0) << error_.str();
+            EXPECT_EQ(adapter_.WriteValue(error_.get(), handle_, "FkIntValue", std::to_string(width).c_str()), 0)
+                << error_.str();
+        }
+    }
+    // Makes an image current and returns its attributes.
+    tsXAV_ImageAttributes attributes()
+    {
+        tsXAV_ImageAttributes attributes{};
+        attributes.recordSize = sizeof attributes;
+        std::uint32_t acq = kAcqPending;
+        EXPECT_EQ(adapter_.GetImageAttributes(error_.get(), handle_, &attributes, &acq), 0) << error_.str();
+        EXPECT_EQ(acq, 0u);
+        return attributes;
+    }
+    // GetImage into memory sized by `attributes`: its result, and the memory.
+    std::pair<std::int32_t, std::vector<unsigned char>> image(const tsXAV_ImageAttributes& attributes)
+    {
+        std::vector<unsigned char> host(std::size_t{attributes.width} * attributes.height * kRgb, 0x5A);
+        std::uint32_t acq = kAcqPending;
+        const std::int32_t result = adapter_.GetImage(error_.get(), handle_, host.data(), &acq);
+        EXPECT_EQ(acq, result == 0 ? 0u : 0x2000u);
+        return {result, host};
+    }
+    void start() { ASSERT_EQ(adapter_.StartAcquisition(error_.get(), handle_), 0) << error_.str(); }
+    void stop() { ASSERT_EQ(adapter_.StopAcquisition(error_.get(), handle_), 0) << error_.str(); }
+    void deliver(std::int32_t count) { ASSERT_EQ(standIn_.deliver(standIn_.grabber(1), 0, count), count); }
+
+    test_support::ScopedEnvironment noBoard0_{"QUOR_TALVEK_APPLET_0", std::nullopt};
+    test_support::ScopedEnvironment board1_{"QUOR_TALVEK_APPLET_1", runtimePath("applets/dual-process-rgb.dsg")};
+    Adapter adapter_;
+    StandIn standIn_;
+    ErrorText error_;
+    std::uint64_t handle_ = 0;
+};
+
+TEST_P(GrabAfterAWidthChange, APictureOfAnotherGeometryIsRefusedAndNeverServed)
+{
+    standIn_.setFreeRun(false);
+    handle_ = openChannel(adapter_, 1);
+    setGeometry(adapter_, handle_, kWidth, kHeight);
+    changeWidth(320);
+    start();
+    deliver(2);
+    tsXAV_ImageAttributes narrow = attributes();
+    EXPECT_EQ(+narrow.width, 320u);
+    EXPECT_EQ(+narrow.height, kHeight);
+    auto [result, host] = image(narrow);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(error_.str(), kOtherGeometry) << "a buffer of 800 x 600 for an image of 320 x 600";
+    EXPECT_EQ(host, std::vector<unsigned char>(host.size(), 0x5A));
+    stop();
+
+    // The second 320-wide picture is still ready, in a buffer of the size of the present geometry.
+    changeWidth(kWidth);
+    start();
+    const tsXAV_ImageAttributes wide = attributes();
+    EXPECT_EQ(+wide.width, kWidth);
+    std::tie(result, host) = image(wide);
+    EXPECT_EQ(result, 1) << "a picture of 320 x 600 handed over as one of 800 x 600";
+    EXPECT_EQ(error_.str(), kOtherGeometry);
+
+    // Pictures of the present geometry are served again.
+    deliver(1);
+    std::tie(result, host) = image(attributes());
+    ASSERT_EQ(result, 0) << error_.str();
+    EXPECT_EQ(pictureNumber(host), 3u);
+    EXPECT_EQ(host.back(), static_cast<unsigned char>(kWidth - 1 + kHeight - 1 + 2 * 3)) << "a whole 800 x 600 picture";
+    stop();
+    EXPECT_EQ(standIn_.counter(Fk5simCounterUnblocks, standIn_.grabber(1), 0), 3)
+        << "every picture went back to the DMA";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoute, GrabAfterAWidthChange,
+    ::testing::Values(WidthChange::SetUpWithRefusedHeight, WidthChange::GrabberParameter),
+    [](const ::testing::TestParamInfo<WidthChange>& info) {
+        return info.param == WidthChange::SetUpWithRefusedHeight ? std::string("SetUpWithRefusedHeight")
+                                                                 : std::string("GrabberParameter");
+    });
 
 } // namespace
 } // namespace integration_test

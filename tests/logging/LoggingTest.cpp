@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 
 using namespace quor::tools::logging;
 using test_support::ScopedEnvironment;
@@ -167,4 +169,25 @@ TEST_F(LoggingWithTraceHub, CachedLoggerFetchesOnceFromSeveralThreads)
     for (Logger* logger : seen)
         EXPECT_EQ(logger, &cached.get());
     EXPECT_EQ(&cached.get(), &logger("quor.Talvek.Feature"));
+}
+
+TEST_F(LoggingWithTraceHub, TheTearDownIsOrderedAfterACallbackFromAnotherThread)
+{
+    const std::uint64_t id = logger("quor.Talvek.Interface").id();
+    // Handed over relaxed, so that nothing but the facade's own guard orders the callback before
+    // the tear-down: without it, ThreadSanitizer reports the callback's reads of the facade as a
+    // race with its destruction.
+    std::atomic<bool> calledBack{false};
+    std::thread hub([&] {
+        Logging::onTraceHubSetLevel(id, 3);
+        calledBack.store(true, std::memory_order_relaxed);
+    });
+    while (!calledBack.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    LibraryInitController::deinit();
+    hub.join();
+    Logging::onTraceHubSetLevel(id, 1); // after the tear-down: changes nothing
+
+    LibraryInitController::init();
+    EXPECT_NE(logger("quor.Talvek.Interface").id(), 0u) << "the next facade must bind trace-hub again";
 }
