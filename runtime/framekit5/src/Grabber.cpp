@@ -174,14 +174,14 @@ void Grabber::checkDmaWrite(std::int32_t id, const ParameterValue& value, const 
 
 void Grabber::setParameter(std::int32_t id, const void* value, std::uint32_t index, std::optional<std::int32_t> type)
 {
-    if (type == FkTypeSize)
-        throw Failure(FkErrorInvalidArgument, "a typed write passes an FkTypeSize value as FkTypeUInt64");
     const BuiltInParameter* builtIn = findBuiltInParameter(id);
     if (builtIn != nullptr && builtIn->scope != ParameterScope::DmaChannel)
         throw Failure(FkErrorInvalidValue, "parameter " + std::to_string(id) + " is read-only");
     DmaChannel& channel = dmaChannel(index);
     std::lock_guard lock(channel.mutex());
     ParameterValue& current = channelValue(channel, id);
+    if (type)
+        checkTypeCode(*type, current.type(), "written");
     ParameterValue changed = current.convertedFrom(value, type.value_or(current.type()));
     checkDmaWrite(id, changed, channel);
     current = std::move(changed);

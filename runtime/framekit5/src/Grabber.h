@@ -46,9 +46,9 @@ public:
     /// the typed calls name it); `index` as the parameter's scope takes it. Takes the channel's
     /// mutex. Throws a Failure.
     void getParameter(std::int32_t id, void* value, std::uint32_t index, std::optional<std::int32_t> type);
-    /// Writes a parameter from `value`, which holds a value of `type` (none: the parameter's own
-    /// type; never FkTypeSize, which the typed calls pass as FkTypeUInt64). Takes the channel's
-    /// mutex. Throws a Failure.
+    /// Writes a parameter from `value`, which holds a value of the parameter's own type; `type`,
+    /// when given, must name that type as the typed calls name it. Takes the channel's mutex.
+    /// Throws a Failure.
     void setParameter(std::int32_t id, const void* value, std::uint32_t index, std::optional<std::int32_t> type);
     /// The bytes of a property (texts with their zero byte); without an index, the first DMA
     /// channel or process 0. Takes the channel's mutex. Throws a Failure.

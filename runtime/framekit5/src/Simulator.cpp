@@ -228,7 +228,16 @@ std::int32_t Simulator::initLibraries()
     std::lock_guard lock(registryMutex_);
     if (grabbers_.size() == 0)
         readInventory();
+    ++libraryInits_;
     return FkOk;
+}
+
+void Simulator::freeLibraries()
+{
+    std::lock_guard lock(registryMutex_);
+    if (libraryFrees_ == libraryInits_)
+        throw Failure(FkErrorInvalidArgument, "Fk_FreeLibraries without an Fk_InitLibraries that it ends");
+    ++libraryFrees_;
 }
 
 std::int32_t Simulator::boardType(std::int32_t boardIndex)
@@ -320,8 +329,10 @@ FkMemHead* Simulator::allocateMemoryHead(FkGrabber* handle, std::uint64_t totalS
                 + std::to_string(bufferCount));
     const GrabberTable::Use open = use(handle);
     std::lock_guard lock(open.grabber().mutex());
-    return open.grabber().addMemoryHead(
+    FkMemHead* head = open.grabber().addMemoryHead(
         nextSerial() << kMemoryHeadTokenShift, bufferCount, bufferCount == 0 ? 0 : totalSize / bufferCount);
+    openMemoryHeads_.fetch_add(1, std::memory_order_relaxed);
+    return head;
 }
 
 std::int32_t Simulator::freeMemoryHead(FkGrabber* handle, FkMemHead* head)
@@ -329,6 +340,7 @@ std::int32_t Simulator::freeMemoryHead(FkGrabber* handle, FkMemHead* head)
     const GrabberTable::Use open = use(handle);
     std::lock_guard lock(open.grabber().mutex());
     open.grabber().removeMemoryHead(head);
+    openMemoryHeads_.fetch_sub(1, std::memory_order_relaxed);
     return FkOk;
 }
 
@@ -344,6 +356,7 @@ std::int32_t Simulator::addMemory(
     if (memoryHead.inUse)
         throw Failure(FkErrorAcquisitionRunning, "a DMA channel acquires into the memory head");
     memoryHead.add(buffer, size, index);
+    registeredBuffers_.fetch_add(1, std::memory_order_relaxed);
     return static_cast<std::int32_t>(index);
 }
 
@@ -358,6 +371,7 @@ std::int32_t Simulator::deleteMemory(FkGrabber* handle, FkMemHead* head, std::ui
     if (memoryHead.inUse)
         throw Failure(FkErrorAcquisitionRunning, "a DMA channel acquires into the memory head");
     memoryHead.remove(index);
+    registeredBuffers_.fetch_sub(1, std::memory_order_relaxed);
     return FkOk;
 }
 
@@ -675,6 +689,18 @@ std::int64_t Simulator::counter(std::int32_t counter, FkGrabber* handle, std::ui
     case Fk5simCounterOpenGrabbers: {
         std::lock_guard lock(registryMutex_);
         return static_cast<std::int64_t>(grabbers_.size());
+    }
+    case Fk5simCounterOpenMemoryHeads:
+        return openMemoryHeads_.load(std::memory_order_relaxed);
+    case Fk5simCounterRegisteredBuffers:
+        return registeredBuffers_.load(std::memory_order_relaxed);
+    case Fk5simCounterLibraryInits: {
+        std::lock_guard lock(registryMutex_);
+        return libraryInits_;
+    }
+    case Fk5simCounterLibraryFrees: {
+        std::lock_guard lock(registryMutex_);
+        return libraryFrees_;
     }
     default:
         throw Failure(FkErrorInvalidArgument, "counter " + std::to_string(counter) + " is unknown");

@@ -50,6 +50,7 @@ public:
     void recordFailure(FkGrabber* grabber, const Failure& failure);
 
     std::int32_t initLibraries();
+    void freeLibraries();
     std::int32_t boardType(std::int32_t boardIndex);
     const char* boardNameByType(std::int32_t boardType, std::uint32_t form);
     FkGrabber* open(
@@ -132,11 +133,15 @@ private:
     simlatch::CallLatch latch_;
     GrabberTable grabbers_; // changed under registryMutex_
     std::atomic<std::uintptr_t> lastSerial_{0x40}; // of the tokens of grabbers and memory heads
+    std::atomic<std::int64_t> openMemoryHeads_{0};
+    std::atomic<std::int64_t> registeredBuffers_{0};
     std::atomic<bool> boardsFail_{false}; // a board of the inventory has failures; set with it
 
     std::mutex registryMutex_; // guards the table's changes and the fields below
     std::optional<Inventory> inventory_;
     ChannelCounters retiredTotals_; // of the DMA channels of the freed grabbers
+    std::int64_t libraryInits_ = 0;
+    std::int64_t libraryFrees_ = 0;
     std::set<std::string> boardNames_; // texts handed out by boardNameByType; never shrinks
 
     std::mutex errorsMutex_; // a leaf: guards the two fields below
