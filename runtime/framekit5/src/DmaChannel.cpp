@@ -14,9 +14,6 @@ namespace {
 
 constexpr std::uint64_t kNanosecondsPerSecond = 1000000000;
 
-// Set on a callback thread for as long as it runs.
-thread_local bool tOnCallbackThread = false;
-
 } // namespace
 
 ChannelCounters& ChannelCounters::operator+=(const ChannelCounters& other)
@@ -42,8 +39,6 @@ DmaChannel::DmaChannel(std::uint32_t id, const DmaChannelSetup& setup, const std
         parameters_.emplace(extra.id, extra.initial);
 }
 
-bool DmaChannel::onCallbackThread() { return tOnCallbackThread; }
-
 ParameterValue* DmaChannel::findParameter(std::int32_t id)
 {
     const auto found = parameters_.find(id);
@@ -68,6 +63,7 @@ void DmaChannel::start(MemoryHead& head, FkMemHead* handle)
     lostSinceStart_ = 0;
     try {
         thread_ = std::thread(&DmaChannel::generate, this);
+        callbackThread_.store(thread_.get_id(), std::memory_order_release);
     } catch (const std::system_error& error) {
         head.inUse = false;
         head_ = nullptr;
@@ -95,6 +91,7 @@ void DmaChannel::finishStop()
 {
     head_->inUse = false;
     head_ = nullptr;
+    callbackThread_.store(std::thread::id(), std::memory_order_release);
     state_ = State::Idle;
 }
 
@@ -176,7 +173,6 @@ DmaChannel::Delivery DmaChannel::deliverOne(std::unique_lock<std::mutex>& lock)
 void DmaChannel::generate()
 {
     using Clock = std::chrono::steady_clock;
-    tOnCallbackThread = true;
     std::unique_lock lock(mutex_);
     Clock::time_point nextDue = Clock::now();
     while (!stopRequested_) {
@@ -221,8 +217,6 @@ void DmaChannel::generate()
     requests_.clear();
     threadAlive_ = false;
     changed_.notify_all();
-    lock.unlock();
-    tOnCallbackThread = false;
 }
 
 } // namespace fk5

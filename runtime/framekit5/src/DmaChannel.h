@@ -102,8 +102,9 @@ public:
     const ChannelCounters& counters() const { return counters_; }
     void countUnblock() { ++counters_.unblocks; }
 
-    /// Whether the calling thread is the callback thread of a DMA channel (of any board).
-    static bool onCallbackThread();
+    /// Whether `thread` is this channel's callback thread (until the channel is Idle again).
+    /// Requires no lock.
+    bool runsOn(std::thread::id thread) const { return callbackThread_.load(std::memory_order_acquire) == thread; }
 
 private:
     enum class Delivery { Landed, Lost, Oversized };
@@ -128,6 +129,7 @@ private:
     FkMemHead* boundHandle_ = nullptr; // the head this channel last started into, while it exists
     MemoryHead* boundHead_ = nullptr;
     std::thread thread_;
+    std::atomic<std::thread::id> callbackThread_{}; // kept from start to finishStop; thread_ goes earlier
     bool threadAlive_ = false;
     bool stopRequested_ = false;
     std::condition_variable wake_; // the callback thread waits here for work

@@ -18,20 +18,13 @@ std::size_t slotOf(std::uintptr_t token) { return (token >> kTokenShift) & (Grab
 
 } // namespace
 
-std::size_t GrabberTable::counterOfThisThread()
-{
-    static std::atomic<std::size_t> next{0};
-    thread_local const std::size_t mine = next.fetch_add(1, std::memory_order_relaxed) % kCounters;
-    return mine;
-}
-
-std::optional<GrabberTable::Use> GrabberTable::find(FkGrabber* handle)
+std::optional<GrabberTable::Use> GrabberTable::find(FkGrabber* handle, std::uint32_t dmaIndex)
 {
     const std::uintptr_t token = tokenOf(handle);
     if (token == 0)
         return std::nullopt;
     Slot& slot = slots_[slotOf(token)];
-    std::atomic<std::uint32_t>& counter = slot.counters[counterOfThisThread()].uses;
+    std::atomic<std::uint32_t>& counter = slot.counters[dmaIndex % kCounters].uses;
     // Counted first, then the token read: beginRemove clears the token first, then reads the
     // counters, so either this sees the token gone or awaitUnused sees this use (both seq_cst).
     counter.fetch_add(1, std::memory_order_seq_cst);

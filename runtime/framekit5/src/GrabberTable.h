@@ -15,10 +15,11 @@ namespace fk5 {
 /// The open frame grabbers by handle, one slot per board index (a board is open through one
 /// handle at a time). A handle is a token that names its slot and is never reused.
 ///
-/// Looking a handle up takes no lock and writes no memory that another thread's look-up writes:
-/// a Use counts itself on the calling thread's own counter of the slot, and the removal of a
-/// grabber waits until every counter of its slot is zero before it hands the grabber over. So a
-/// grabber found through a Use lives as long as the Use, and a freed handle finds nothing.
+/// Looking a handle up takes no lock and writes no memory that a look-up for another DMA channel
+/// writes: a Use counts itself on the slot's counter of the DMA channel that the call concerns,
+/// and the removal of a grabber waits until every counter of its slot is zero before it hands
+/// the grabber over. So a grabber found through a Use lives as long as the Use, and a freed
+/// handle finds nothing.
 ///
 /// Thread-safe as follows: find from any thread; insert, beginRemove, finishRemove and the
 /// visits under the caller's registry mutex (one for the table); awaitUnused without it.
@@ -50,8 +51,20 @@ public:
         std::atomic<std::uint32_t>* counter_;
     };
 
-    /// The grabber of an open handle, in use; none for null, unknown, freed and closing handles.
-    std::optional<Use> find(FkGrabber* handle);
+    /// The grabber of an open handle, in use for a call on DMA channel `dmaIndex` (any number
+    /// for a call on none); none for null, unknown and freed handles.
+    std::optional<Use> find(FkGrabber* handle, std::uint32_t dmaIndex = 0);
+    /// Whether test(Grabber&) holds for a grabber open now, each in use while it is tested.
+    template <typename Test> bool anyOpen(Test&& test)
+    {
+        for (const Slot& slot : slots_) {
+            const std::optional<Use> open
+                = find(reinterpret_cast<FkGrabber*>(slot.token.load(std::memory_order_relaxed)));
+            if (open && test(open->grabber()))
+                return true;
+        }
+        return false;
+    }
 
     /// Opens the slot of `grabber`'s board, which must be free, under a handle made of `serial`
     /// (a number never used before).
@@ -83,7 +96,8 @@ public:
     void abandonAll();
 
 private:
-    // The calling thread's counter in each slot, so that threads count apart.
+    // Counters per slot, one for each DMA channel (by its index, modulo), so that calls on
+    // different channels count apart.
     static constexpr std::size_t kCounters = 16;
     struct alignas(64) Counter {
         std::atomic<std::uint32_t> uses{0};
@@ -93,8 +107,6 @@ private:
         std::unique_ptr<Grabber> grabber; // written before token is set and after the uses drained
         std::array<Counter, kCounters> counters;
     };
-
-    static std::size_t counterOfThisThread();
 
     std::array<Slot, kSlots> slots_;
 };

@@ -95,7 +95,14 @@ Simulator::~Simulator()
 
 void Simulator::refuseOnCallbackThread(const char* what)
 {
-    if (DmaChannel::onCallbackThread())
+    const std::thread::id caller = std::this_thread::get_id();
+    const bool onCallbackThread = grabbers_.anyOpen([&](Grabber& grabber) {
+        for (const auto& [id, channel] : grabber.dmaChannels())
+            if (channel.runsOn(caller))
+                return true;
+        return false;
+    });
+    if (onCallbackThread)
         throw Failure(FkErrorCallbackThread,
             std::string(what) + " waits for callback threads and is refused on one of them");
 }
@@ -123,9 +130,9 @@ void Simulator::joinStopped(Grabber& grabber, Stopping& stopping)
     }
 }
 
-GrabberTable::Use Simulator::use(FkGrabber* handle)
+GrabberTable::Use Simulator::use(FkGrabber* handle, std::uint32_t dmaIndex)
 {
-    std::optional<GrabberTable::Use> found = grabbers_.find(handle);
+    std::optional<GrabberTable::Use> found = grabbers_.find(handle, dmaIndex);
     if (!found)
         throw Failure(FkErrorInvalidHandle, "the frame-grabber handle is not open");
     return std::move(*found);
@@ -385,14 +392,14 @@ std::int32_t Simulator::parameterIdByName(FkGrabber* handle, const char* name)
 std::int32_t Simulator::setParameter(
     FkGrabber* handle, std::int32_t id, const void* value, std::uint32_t index, std::optional<std::int32_t> type)
 {
-    use(handle).grabber().setParameter(id, value, index, type);
+    use(handle, index).grabber().setParameter(id, value, index, type);
     return FkOk;
 }
 
 std::int32_t Simulator::getParameter(
     FkGrabber* handle, std::int32_t id, void* value, std::uint32_t index, std::optional<std::int32_t> type)
 {
-    use(handle).grabber().getParameter(id, value, index, type);
+    use(handle, index).grabber().getParameter(id, value, index, type);
     return FkOk;
 }
 
@@ -403,7 +410,7 @@ std::int32_t Simulator::getBufferParameter(
         return getParameter(handle, id, value, dmaIndex, std::nullopt);
     if (value == nullptr)
         throw Failure(FkErrorInvalidArgument, "the value's address is null");
-    const GrabberTable::Use open = use(handle);
+    const GrabberTable::Use open = use(handle, dmaIndex);
     const std::uint64_t timestamp = onChannelHead(open.grabber(), dmaIndex, head,
         [&](DmaChannel&, MemoryHead& memoryHead) { return memoryHead.blockedSlot(bufferIndex).timestamp; });
     std::memcpy(value, &timestamp, sizeof timestamp);
@@ -414,7 +421,7 @@ std::int32_t Simulator::parameterProperty(FkGrabber* handle, std::int32_t id, st
     std::optional<std::uint32_t> index, void* buffer, std::uint32_t* size)
 {
     requireAnswerBuffer(buffer, size);
-    return writeAnswer(use(handle).grabber().property(id, property, index), buffer, size);
+    return writeAnswer(use(handle, index.value_or(0)).grabber().property(id, property, index), buffer, size);
 }
 
 std::int32_t Simulator::systemInformation(FkGrabber* handle, std::int32_t selector, std::int32_t reserved,
@@ -457,7 +464,7 @@ std::int32_t Simulator::registerCallback(
     requireZero(reserved, "the fourth argument");
     if (control != nullptr)
         checkCallbackRecord(*control);
-    const GrabberTable::Use open = use(handle);
+    const GrabberTable::Use open = use(handle, dmaIndex);
     DmaChannel& channel = open.grabber().dmaChannel(dmaIndex);
     std::lock_guard lock(channel.mutex());
     channel.setCallback(control != nullptr ? std::optional(*control) : std::nullopt);
@@ -471,7 +478,7 @@ std::int32_t Simulator::startAcquisition(
         throw Failure(FkErrorInvalidArgument, "a DMA channel acquires until it is stopped (FkInfinite pictures)");
     if (mode != FkAcquireBlocking)
         throw Failure(FkErrorInvalidArgument, "the acquisition mode is FkAcquireBlocking");
-    const GrabberTable::Use use = this->use(handle);
+    const GrabberTable::Use use = this->use(handle, dmaIndex);
     Grabber& open = use.grabber();
     std::lock_guard grabberLock(open.mutex());
     if (open.closing)
@@ -499,7 +506,7 @@ std::int32_t Simulator::stopAcquisition(
 {
     requireZero(reserved, "the fourth argument");
     refuseOnCallbackThread("Fk_stopAcquireEx");
-    const GrabberTable::Use use = this->use(handle);
+    const GrabberTable::Use use = this->use(handle, dmaIndex);
     Grabber& open = use.grabber();
     DmaChannel& channel = open.dmaChannel(dmaIndex);
     Stopping stopping;
@@ -530,7 +537,7 @@ std::int64_t Simulator::bufferOfPicture(FkGrabber* handle, std::int32_t selector
     if (selector != FkSelectBufferOfPicture)
         throw Failure(FkErrorInvalidArgument, "image selector " + std::to_string(selector) + " is unknown");
     requireZero(reserved, "the fifth argument");
-    const GrabberTable::Use open = use(handle);
+    const GrabberTable::Use open = use(handle, dmaIndex);
     return onChannelHead(open.grabber(), dmaIndex, head, [&](DmaChannel&, MemoryHead& memoryHead) {
         const auto index = memoryHead.bufferOfPicture(picture);
         if (!index)
@@ -542,7 +549,7 @@ std::int64_t Simulator::bufferOfPicture(FkGrabber* handle, std::int32_t selector
 
 void* Simulator::imageOfPicture(FkGrabber* handle, std::int64_t picture, std::uint32_t dmaIndex, FkMemHead* head)
 {
-    const GrabberTable::Use open = use(handle);
+    const GrabberTable::Use open = use(handle, dmaIndex);
     return onChannelHead(open.grabber(), dmaIndex, head, [&](DmaChannel&, MemoryHead& memoryHead) -> void* {
         const auto index = memoryHead.bufferOfPicture(picture);
         if (!index)
@@ -556,7 +563,7 @@ std::int64_t Simulator::status(
     FkGrabber* handle, std::int32_t selector, std::int64_t argument, std::uint32_t dmaIndex, FkMemHead* head)
 {
     requireZero(argument, "the status argument");
-    const GrabberTable::Use open = use(handle);
+    const GrabberTable::Use open = use(handle, dmaIndex);
     return onChannelHead(open.grabber(), dmaIndex, head, [&](DmaChannel& channel, MemoryHead& memoryHead) {
         switch (selector) {
         case FkStatusLostImages:
@@ -574,7 +581,7 @@ std::int32_t Simulator::setStatus(
 {
     if (selector != FkCmdUnblock)
         throw Failure(FkErrorInvalidArgument, "status command " + std::to_string(selector) + " is unknown");
-    const GrabberTable::Use open = use(handle);
+    const GrabberTable::Use open = use(handle, dmaIndex);
     return onChannelHead(open.grabber(), dmaIndex, head, [&](DmaChannel& channel, MemoryHead& memoryHead) {
         if (argument < 1)
             throw Failure(FkErrorInvalidMemory, "FkCmdUnblock takes the buffer index + 1");
@@ -616,7 +623,7 @@ std::int32_t Simulator::deliverPictures(FkGrabber* handle, std::uint32_t dmaInde
     refuseOnCallbackThread("fk5sim_deliverPictures");
     if (count == 0)
         return 0;
-    const GrabberTable::Use open = use(handle);
+    const GrabberTable::Use open = use(handle, dmaIndex);
     DmaChannel& channel = open.grabber().dmaChannel(dmaIndex);
     std::unique_lock lock(channel.mutex());
     if (channel.state() != DmaChannel::State::Running)
@@ -647,7 +654,7 @@ void Simulator::setFreeRun(bool enabled)
 std::int64_t Simulator::counter(std::int32_t counter, FkGrabber* handle, std::uint32_t dmaIndex)
 {
     const auto ofChannel = [&](auto&& read) {
-        const GrabberTable::Use open = use(handle);
+        const GrabberTable::Use open = use(handle, dmaIndex);
         DmaChannel& channel = open.grabber().dmaChannel(dmaIndex);
         std::lock_guard lock(channel.mutex());
         return static_cast<std::int64_t>(read(channel));

@@ -114,15 +114,16 @@ private:
     ChannelCounters totals();
 
     void checkBoardFailure(EntryPoint entry, const BoardEntry& board) const;
-    /// The grabber of an open handle, in use; throws a Failure (FkErrorInvalidHandle) otherwise.
-    GrabberTable::Use use(FkGrabber* handle);
+    /// The grabber of an open handle, in use for a call on DMA channel `dmaIndex` (any number for
+    /// a call on none); throws a Failure (FkErrorInvalidHandle) otherwise.
+    GrabberTable::Use use(FkGrabber* handle, std::uint32_t dmaIndex = 0);
     /// Runs work(channel, head) under the channel's mutex on the memory head of a DMA channel: a
     /// head of the board, and the channel's own once a channel has started into it.
     template <typename Work>
     auto onChannelHead(Grabber& grabber, std::uint32_t dmaIndex, FkMemHead* head, Work&& work);
     std::uintptr_t nextSerial() { return lastSerial_.fetch_add(1, std::memory_order_relaxed) + 1; }
     /// Throws when the caller is a callback thread, for operations that wait for them.
-    static void refuseOnCallbackThread(const char* what);
+    void refuseOnCallbackThread(const char* what);
     /// Tells every running channel of `grabber` to stop; requires no lock.
     static Stopping beginStopping(Grabber& grabber);
     /// Joins the given threads without a lock and lets their channels finish stopping.
