@@ -21,14 +21,14 @@ namespace fk5 {
 /// the grabber over. So a grabber found through a Use lives as long as the Use, and a freed
 /// handle finds nothing.
 ///
-/// Thread-safe as follows: find from any thread; insert, beginRemove, finishRemove and the
-/// visits under the caller's registry mutex (one for the table); awaitUnused without it.
+/// Thread-safe as follows: find and anyOpen from any thread; insert, beginRemove, finishRemove
+/// and the rest under the caller's registry mutex (one for the table); awaitUnused without it.
 class GrabberTable {
 public:
     /// The highest board index plus one.
     static constexpr std::size_t kSlots = 64;
 
-    /// A grabber in use by one call: it stays alive until the Use goes. Bound to its thread.
+    /// A grabber in use by one call: it stays alive until the Use goes. One call's, not shared.
     class Use {
     public:
         Use(Use&& other) noexcept : grabber_(other.grabber_), counter_(other.counter_) { other.counter_ = nullptr; }

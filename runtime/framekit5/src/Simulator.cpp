@@ -302,7 +302,8 @@ std::int32_t Simulator::freeGrabber(FkGrabber* handle)
         Stopping stopping = beginStopping(closing);
         joinStopped(closing, stopping);
         // A concurrent Fk_stopAcquireEx may still be joining a channel of this board.
-        for (auto& [id, channel] : closing.dmaChannels()) {
+        for (auto& entry : closing.dmaChannels()) {
+            DmaChannel& channel = entry.second;
             std::unique_lock lock(channel.mutex());
             channel.changed().wait(lock, [&] { return channel.state() == DmaChannel::State::Idle; });
         }
