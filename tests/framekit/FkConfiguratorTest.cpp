@@ -15,14 +15,18 @@ using namespace framekit_test;
 
 namespace {
 
-// One parameter of every framekit5 type, none restricted to entries.
+// One parameter of every framekit5 type, none restricted to entries, and two DMA channels of
+// different widths: the configurator serves the second, so that a value of the first shows.
+constexpr std::uint32_t kDma = 1;
 constexpr const char* kAppletText = R"(framekit5 applet 1
 name = ParameterApplet
 [process 0]
-dma = 0
+dma = 0 1
 camera-ports = 0
 [dma 0]
-frame-rate = 0
+width = 640
+[dma 1]
+width = 320
 [parameter Int32Value]
 id = 30010
 type = 1
@@ -79,7 +83,7 @@ protected:
     {
         grabber_ = fk::Fk_InitEx(applet_.path().c_str(), 0, 0);
         ASSERT_NE(grabber_, nullptr) << fk::Fk_getLastErrorDescription(nullptr);
-        port_ = DmaPort::create(0, grabber_);
+        port_ = DmaPort::create(kDma, grabber_);
         configurator_ = std::make_unique<FkConfigurator>();
         configurator_->setDmaPort(port_);
         features_ = configurator_->getFeatures().lock();
@@ -101,13 +105,13 @@ protected:
         return value;
     }
     void write(const char* feature, const char* value) { features_->writeValue(feature, value); }
-    // The value as framekit5 itself gives it, past the configurator.
-    std::string standInValue(const char* parameter)
+    // The value as framekit5 itself gives it for a DMA channel, past the configurator.
+    std::string standInValue(const char* parameter, std::uint32_t dma = kDma)
     {
         char value[256] = {};
         std::uint32_t size = sizeof value;
         const std::int32_t id = fk::Fk_getParameterIdByName(grabber_, parameter);
-        EXPECT_EQ(fk::Fk_getParameterPropertyEx(grabber_, id, FkPropertyValue, 0, value, &size), 0) << parameter;
+        EXPECT_EQ(fk::Fk_getParameterPropertyEx(grabber_, id, FkPropertyValue, dma, value, &size), 0) << parameter;
         return value;
     }
 
@@ -159,6 +163,7 @@ TEST_F(FkConfiguratorTest, ReadsEachTypeThroughItsFeatureAsFramekitFormatsIt)
         {"UInt64Value", "FkIntValue", "18000000000000000000"},
         {"SizeValue", "FkIntValue", "4096"},
         {"DoubleValue", "FkFloatValue", "0.25"},
+        {"FK_WIDTH", "FkIntValue", "320"},
         {"TextValue", "FkStringValue", "area scan"},
     };
     for (const auto& c : cases) {
@@ -217,9 +222,11 @@ TEST_F(FkConfiguratorTest, ConvertsANumberTextToTheParameterTypeByItsLongestPref
     };
     for (const auto& c : cases) {
         write("FkFeatureKey", c.key);
+        const std::string otherChannel = standInValue(c.key, 0);
         const Outcome outcome = outcomeOf([&] { write(c.feature, c.written); });
         EXPECT_EQ(outcome.kind, Outcome::Kind::Nothing) << c.key << " '" << c.written << "': " << outcome.text;
         EXPECT_EQ(standInValue(c.key), c.set) << c.key << " '" << c.written << "'";
+        EXPECT_EQ(standInValue(c.key, 0), otherChannel) << c.key << ": the other DMA channel's";
     }
 }
 
@@ -252,9 +259,11 @@ TEST_F(FkConfiguratorTest, ATextThatDoesNotConvertFailsUnwrappedAndLeavesThePara
 TEST_F(FkConfiguratorTest, PassesAStringParameterItsTextUnchanged)
 {
     write("FkFeatureKey", "TextValue");
-    write("FkStringValue", "  two  words\t12 ");
-    EXPECT_EQ(standInValue("TextValue"), "  two  words\t12 ");
-    EXPECT_EQ(read("FkStringValue"), "  two  words\t12 ");
+    // Long, so that the whole of the host's buffer is offered for the read.
+    const std::string text = "  two  words\t12 " + std::string(200, 'x');
+    write("FkStringValue", text.c_str());
+    EXPECT_EQ(standInValue("TextValue"), text);
+    EXPECT_EQ(read("FkStringValue"), text);
 }
 
 TEST_F(FkConfiguratorTest, ReportsFramekitRefusalsWithTheirCodeAndKeepsTheKey)

@@ -97,9 +97,11 @@ TEST_F(FkFeatureTest, AStringFeatureReadsAndWritesItsParameterAsText)
     const auto label = bind<FkStringFeature>("Label");
     EXPECT_EQ(label->getType(), FeatureType::String);
     EXPECT_EQ(readText(*label), "area scan");
-    label->write("  line scan 2 ");
-    EXPECT_EQ(standInValue("Label"), "  line scan 2 ");
-    EXPECT_EQ(readText(*label), "  line scan 2 ");
+    // Long, so that the whole of the host's buffer is offered for the read.
+    const std::string text = "  line scan 2 " + std::string(200, 'x');
+    label->write(text.c_str());
+    EXPECT_EQ(standInValue("Label"), text);
+    EXPECT_EQ(readText(*label), text);
     EXPECT_EQ(failureText<std::runtime_error>([&] { label->execute(); }),
         "Execute function is not implemented for string feature.");
 }
@@ -136,6 +138,23 @@ TEST_F(FkFeatureTest, AValueWithoutAnEntryCannotBeRead)
     EXPECT_EQ(failureText<std::runtime_error>([&] { readText(*mode); }),
         "The parameter has a value that can not be mapped on a enum entry.");
     EXPECT_EQ(mode->getValidEnum(1), "On");
+}
+
+TEST_F(FkFeatureTest, ANegativeEntryIsReadAndWrittenAsItsSignedValue)
+{
+    close();
+    const TemporaryFile applet("negative.dsg",
+        appletText(1, 64, 48, FkFormatGray8)
+            + "[parameter Direction]\nid = 20010\ntype = 1\nvalue = -5\n"
+              "entries = Reverse=-5, Forward=1\n");
+    open(applet.path());
+    const auto direction = bind<FkEnumFeature>("Direction");
+    EXPECT_EQ(readText(*direction), "Reverse");
+    direction->write("Forward");
+    EXPECT_EQ(standInValue("Direction"), "1");
+    direction->write("Reverse");
+    EXPECT_EQ(standInValue("Direction"), "-5");
+    EXPECT_EQ(direction->getValidEnum(0), "Reverse");
 }
 
 TEST_F(FkFeatureTest, FramekitFailuresRaiseFramekitsDescription)
@@ -211,6 +230,7 @@ TEST(FkEnumEntries, ReadNoByteBeyondTheListAndStopAtARecordCutShort)
         {record(0, "Off") + record(1, "On").substr(0, 3), first}, // a value cut short
         {end + record(0, "Off"), {}}, // nothing after the end mark
         {record(7, "") + end, {{7, ""}}},
+        {record(-5, "Reverse") + end, {{-5, "Reverse"}}},
         {"", {}},
     };
     for (const auto& [list, entries] : cases) {

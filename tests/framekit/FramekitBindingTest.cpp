@@ -77,6 +77,20 @@ TEST_P(FramekitBindingFirstInit, LoadsFromTheRootItIsGivenWhereOnlyTheMissingEnt
 
 INSTANTIATE_TEST_SUITE_P(InitLibrariesAndInitLibrariesEx, FramekitBindingFirstInit, ::testing::Bool());
 
+// Fk_InitEx is the loaded mark: a framekit5 without it serves the call that loaded it and counts
+// as not loaded, so the next call loads again, here from the runtime root.
+TEST(FramekitBinding, AFramekitWithoutInitExCountsAsNotLoaded)
+{
+    ASSERT_EQ(fk::Fk_InitLibraries(withoutInitRuntimeRoot().c_str()), 0) << "served by the framekit5 without Fk_InitEx";
+    EXPECT_NE(FramekitEntryPoints::address(FramekitEntryPoint::Fk_InitLibraries), nullptr);
+    EXPECT_FALSE(FramekitEntryPoints::isLoaded());
+
+    FkGrabber* grabber = openSampleBoard();
+    ASSERT_NE(grabber, nullptr) << "loaded again, from the runtime root";
+    EXPECT_TRUE(FramekitEntryPoints::isLoaded());
+    EXPECT_EQ(fk::Fk_FreeGrabber(grabber), 0);
+}
+
 TEST(FramekitBinding, ThreadsThatLoadAtOnceAllCallThrough)
 {
     constexpr int kThreads = 8;

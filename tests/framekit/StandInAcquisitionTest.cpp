@@ -301,6 +301,24 @@ TEST_F(StandInAcquisition, FreeingTheBoardStopsItsChannelsAndForgetsTheHandle)
     grabber_ = nullptr;
 }
 
+// A call that entered the library before its grabber was freed finds the handle gone when it
+// gets to its work: the free neither waits for it nor leaves it the freed board.
+TEST_F(StandInAcquisition, ACallUnderWayWhileItsGrabberIsFreedIsRefusedAfterwards)
+{
+    ASSERT_EQ(start(), 0);
+    ASSERT_EQ(control_.deliver(grabber_, 0, 1), 1);
+    ASSERT_EQ(control_.holdNextCall("Fk_setStatusEx"), 0);
+    std::int32_t result = 0;
+    std::thread givingBack([&] { result = unblock(0); });
+    ASSERT_EQ(control_.awaitHeldCall(5000), 0);
+    EXPECT_EQ(fk::Fk_FreeGrabber(grabber_), 0);
+    control_.releaseHeldCall();
+    givingBack.join();
+    EXPECT_EQ(result, FkErrorInvalidHandle);
+    EXPECT_EQ(control_.counter(Fk5simCounterUnblocks), 0);
+    grabber_ = nullptr;
+}
+
 TEST_F(StandInAcquisition, FreeRunDeliversAtTheAppletsFrameRateWhileSwitchedOn)
 {
     recorder_.setAction([&](const PictureEvent& event) { unblock(event.buffer); });

@@ -126,6 +126,32 @@ TEST(StandInApplets, ADllAppletNamesItsLibraryWhoseInfoAnswersTheDmaCount)
     EXPECT_EQ(fk::Fk_FreeGrabber(textApplet), 0);
 }
 
+// Each DMA channel has values of its own; a property read without an index answers from the
+// first channel, so a caller that leaves the index out reads another channel's value.
+TEST(StandInApplets, EveryDmaChannelHasItsOwnValuesAndAPropertyWithoutIndexIsTheFirstChannels)
+{
+    const TemporaryFile applet("two-channels.dsg",
+        "framekit5 applet 1\n[process 0]\ndma = 0 1\n[dma 0]\nwidth = 320\n[dma 1]\nwidth = 160\n"
+        "[parameter Gain]\nid = 20010\ntype = 1\nvalue = 3\n");
+    FkGrabber* grabber = fk::Fk_InitEx(applet.path().c_str(), 0, 0);
+    ASSERT_NE(grabber, nullptr) << lastError(nullptr);
+    const std::int32_t gain = 7;
+    ASSERT_EQ(fk::Fk_setParameter(grabber, 20010, &gain, 1), 0);
+    const auto withoutIndex = [&](std::int32_t id) {
+        char text[16] = {};
+        std::uint32_t size = sizeof text;
+        const std::int32_t result = fk::Fk_getParameterProperty(grabber, id, FkPropertyValue, text, &size);
+        return result == 0 ? std::string(text) : "error " + std::to_string(result);
+    };
+    EXPECT_EQ(property(grabber, FK_WIDTH, FkPropertyValue, 0), "320");
+    EXPECT_EQ(property(grabber, FK_WIDTH, FkPropertyValue, 1), "160");
+    EXPECT_EQ(withoutIndex(FK_WIDTH), "320");
+    EXPECT_EQ(property(grabber, 20010, FkPropertyValue, 0), "3");
+    EXPECT_EQ(property(grabber, 20010, FkPropertyValue, 1), "7");
+    EXPECT_EQ(withoutIndex(20010), "3");
+    EXPECT_EQ(fk::Fk_FreeGrabber(grabber), 0);
+}
+
 TEST(StandInApplets, FilesOfTheWrongKindOrFormAreRefusedWithTheirReason)
 {
     const TemporaryFile unknownKey("unknown-key.dsg", "framekit5 applet 1\n[process 0]\ndma = 0\nspeed = 3\n");
@@ -192,6 +218,24 @@ TEST(StandInBoards, TheInventoryNamedByTheEnvironmentGivesBoardsTypesNamesTextsA
     EXPECT_EQ(fk::Fk_getLastErrorNumber(first), 0) << "no failure on this handle";
     EXPECT_EQ(fk::Fk_FreeGrabber(first), 0);
     EXPECT_EQ(fk::Fk_FreeGrabber(failing), 0);
+}
+
+// Each Fk_FreeLibraries ends one Fk_InitLibraries (or Ex); one more is refused and counts nothing.
+TEST(StandInBoards, FreeLibrariesEndsOneInitLibrariesAndIsRefusedWhenNoneIsOpen)
+{
+    StandInControl control;
+    ASSERT_EQ(fk::Fk_InitLibraries(nullptr), 0);
+    ASSERT_EQ(fk::Fk_InitLibrariesEx(nullptr, 0), 0);
+    EXPECT_EQ(fk::Fk_InitLibrariesEx(nullptr, 1), FkErrorInvalidArgument);
+    EXPECT_EQ(control.counter(Fk5simCounterLibraryInits), 2);
+    fk::Fk_FreeLibraries();
+    fk::Fk_FreeLibraries();
+    EXPECT_EQ(control.counter(Fk5simCounterLibraryFrees), 2);
+    EXPECT_EQ(lastError(nullptr).find("Fk_FreeLibraries"), std::string::npos);
+    fk::Fk_FreeLibraries();
+    EXPECT_EQ(fk::Fk_getLastErrorNumber(nullptr), FkErrorInvalidArgument);
+    EXPECT_NE(lastError(nullptr).find("Fk_FreeLibraries"), std::string::npos) << lastError(nullptr);
+    EXPECT_EQ(control.counter(Fk5simCounterLibraryFrees), 2);
 }
 
 TEST(StandInBoards, AnInventoryThatCannotBeReadLeavesNoBoardAndSaysWhy)
@@ -267,7 +311,9 @@ TEST_F(StandInParameters, NamesIdsTypesAndValuesAsTheAppletDescribesThem)
     EXPECT_EQ(width, 640u);
 }
 
-TEST_F(StandInParameters, WritesConvertBetweenIntegerTypesWhenTheValueFitsAndKeepTheRange)
+// A typed write names the parameter's own type code (a type-7 parameter's as 4) and no other,
+// even for a value that another type would hold.
+TEST_F(StandInParameters, TypedWritesTakeTheParametersOwnTypeCodeAndKeepTheRange)
 {
     struct Write {
         std::function<std::int32_t()> write;
@@ -276,25 +322,35 @@ TEST_F(StandInParameters, WritesConvertBetweenIntegerTypesWhenTheValueFitsAndKee
         const char* value;
     };
     const Write writes[] = {
-        {[&] { return set("FK_WIDTH", std::int64_t{800}, FkTypeInt64); }, 0, "FK_WIDTH", "800"},
+        {[&] { return set("FK_WIDTH", std::uint32_t{800}, FkTypeUInt32); }, 0, "FK_WIDTH", "800"},
+        {[&] { return set("FK_WIDTH", std::uint64_t{640}, FkTypeUInt64); }, FkErrorInvalidArgument, "FK_WIDTH", "800"},
+        {[&] { return set("FK_WIDTH", std::int64_t{640}, FkTypeInt64); }, FkErrorInvalidArgument, "FK_WIDTH", "800"},
         {[&] { return set("FK_WIDTH", std::uint32_t{0}, FkTypeUInt32); }, FkErrorInvalidValue, "FK_WIDTH", "800"},
         {[&] { return set("FK_WIDTH", std::uint32_t{2049}, FkTypeUInt32); }, FkErrorInvalidValue, "FK_WIDTH", "800"},
         {[&] { return set("FK_XOFFSET", std::uint32_t{2047}, FkTypeUInt32); }, 0, "FK_XOFFSET", "2047"},
         {[&] { return set("FK_FORMAT", std::int32_t{1}, FkTypeInt32); }, FkErrorInvalidValue, "FK_FORMAT", "3"},
-        {[&] { return set("LineGain", std::int32_t{-1}, FkTypeInt32); }, FkErrorInvalidValue, "LineGain", "4"},
-        {[&] { return set("TimestampOffset", std::uint64_t{1} << 63, FkTypeUInt64); }, FkErrorInvalidValue,
-            "TimestampOffset", "-250"},
+        {[&] { return set("LineGain", std::uint32_t{9}, FkTypeUInt32); }, 0, "LineGain", "9"},
+        {[&] { return set("LineGain", std::int32_t{5}, FkTypeInt32); }, FkErrorInvalidArgument, "LineGain", "9"},
+        {[&] { return set("TimestampOffset", std::int64_t{-7}, FkTypeInt64); }, 0, "TimestampOffset", "-7"},
+        {[&] { return set("TimestampOffset", std::uint64_t{7}, FkTypeUInt64); }, FkErrorInvalidArgument,
+            "TimestampOffset", "-7"},
+        {[&] { return set("PixelClock", std::uint64_t{1} << 40, FkTypeUInt64); }, 0, "PixelClock", "1099511627776"},
+        {[&] { return set("PixelClock", std::int64_t{5}, FkTypeInt64); }, FkErrorInvalidArgument, "PixelClock",
+            "1099511627776"},
         {[&] { return set("BufferAlignment", std::uint64_t{1} << 40, FkTypeUInt64); }, 0, "BufferAlignment",
             "1099511627776"},
         {[&] { return set("BufferAlignment", std::uint64_t{1}, FkTypeSize); }, FkErrorInvalidArgument,
             "BufferAlignment", "1099511627776"},
         {[&] { return set("ExposureTime", 12.25, FkTypeDouble); }, 0, "ExposureTime", "12.25"},
-        {[&] { return set("ExposureTime", std::int32_t{12}, FkTypeInt32); }, FkErrorInvalidValue, "ExposureTime",
+        {[&] { return set("ExposureTime", std::int32_t{12}, FkTypeInt32); }, FkErrorInvalidArgument, "ExposureTime",
             "12.25"},
         {[&] { return set("TriggerMode", std::int32_t{1}, FkTypeInt32); }, 0, "TriggerMode", "1"},
         {[&] { return set("TriggerMode", std::int32_t{2}, FkTypeInt32); }, FkErrorInvalidValue, "TriggerMode", "1"},
+        {[&] { return set("TriggerMode", std::uint32_t{0}, FkTypeUInt32); }, FkErrorInvalidArgument, "TriggerMode",
+            "1"},
         {[&] { return fk::Fk_setParameter(grabber_, 20060, " spaced text ", 0); }, 0, "Label", " spaced text "},
-        {[&] { return set("Label", std::int32_t{1}, FkTypeInt32); }, FkErrorInvalidValue, "Label", " spaced text "},
+        {[&] { return set("Label", std::int32_t{1}, FkTypeInt32); }, FkErrorInvalidArgument, "Label",
+            " spaced text "},
     };
     for (const Write& w : writes) {
         SCOPED_TRACE(w.name);
@@ -377,6 +433,35 @@ TEST_F(StandInParameters, UnknownHandlesIndicesIdsAndBuffersAreRefusedWithACode)
     EXPECT_EQ(fk::Fk_getImagePtrEx(grabber_, 7, 0, head), nullptr);
     EXPECT_EQ(fk::Fk_getLastErrorNumber(grabber_), FkErrorPictureNotAvailable);
     EXPECT_EQ(fk::Fk_FreeMemHead(grabber_, head), 0);
+}
+
+// What a caller took stays counted until it gives it back itself: a memory head until
+// Fk_FreeMemHead, a buffer until Fk_DelMem, whatever else was freed around them.
+TEST_F(StandInParameters, MemoryHeadsAndBuffersCountUntilTheCallerGivesThemBack)
+{
+    StandInControl control;
+    const auto counts = [&] {
+        return std::array{control.counter(Fk5simCounterOpenMemoryHeads), control.counter(Fk5simCounterRegisteredBuffers)};
+    };
+    std::vector<unsigned char> buffers(32);
+    FkMemHead* head = fk::Fk_AllocMemHead(grabber_, 32, 2);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(fk::Fk_AllocMemHead(grabber_, 17, 2), nullptr);
+    ASSERT_EQ(fk::Fk_AddMem(grabber_, buffers.data(), 16, 0, head), 0);
+    ASSERT_EQ(fk::Fk_AddMem(grabber_, buffers.data() + 16, 16, 1, head), 1);
+    EXPECT_EQ(fk::Fk_AddMem(grabber_, buffers.data(), 16, 1, head), FkErrorInvalidMemory);
+    EXPECT_EQ(counts(), (std::array<std::int64_t, 2>{1, 2}));
+    EXPECT_EQ(fk::Fk_DelMem(grabber_, head, 0), 0);
+    EXPECT_EQ(fk::Fk_DelMem(grabber_, head, 0), FkErrorInvalidMemory);
+    EXPECT_EQ(counts(), (std::array<std::int64_t, 2>{1, 1}));
+    EXPECT_EQ(fk::Fk_FreeMemHead(grabber_, head), 0);
+    EXPECT_EQ(fk::Fk_FreeMemHead(grabber_, head), FkErrorInvalidHandle);
+    EXPECT_EQ(counts(), (std::array<std::int64_t, 2>{0, 1})) << "the buffer was never deleted";
+
+    ASSERT_NE(fk::Fk_AllocMemHead(grabber_, 0, 0), nullptr);
+    ASSERT_EQ(fk::Fk_FreeGrabber(grabber_), 0);
+    EXPECT_EQ(counts(), (std::array<std::int64_t, 2>{1, 1})) << "the head went with its grabber, unfreed";
+    grabber_ = fk::Fk_InitEx(runtimePath("applets/single-area-gray.dsg").c_str(), 0, 0);
 }
 
 // Every value that the interface fixes for an argument is checked: a caller that passes another

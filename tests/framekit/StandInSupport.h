@@ -26,12 +26,18 @@ using test_support::failureText;
 using test_support::pathBelow;
 using test_support::runtimePath;
 
-/// The runtime tree whose framekit5 lacks Fk_getParameterPropertyEx, beside the runtime root.
-inline std::string partialRuntimeRoot()
+/// A runtime tree beside the runtime root, named after it with `suffix`.
+inline std::string runtimeRootBeside(const char* suffix)
 {
     const char* root = getRuntimeRoot();
-    return root != nullptr ? std::string(root) + "-partial" : std::string();
+    return root != nullptr ? std::string(root) + suffix : std::string();
 }
+
+/// The runtime tree whose framekit5 lacks Fk_getParameterPropertyEx.
+inline std::string partialRuntimeRoot() { return runtimeRootBeside("-partial"); }
+
+/// The runtime tree whose framekit5 lacks Fk_InitEx.
+inline std::string withoutInitRuntimeRoot() { return runtimeRootBeside("-without-init"); }
 
 /// The stand-in's control functions, in the framekit5 of `root` (null: the runtime root), the
 /// same library that the binding loads from there.

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,9 +71,32 @@ private:
 
 #undef QT_HOST_EXPORT
 
+/// What framekit5 holds for a host after a tear-down: open grabbers, memory heads not freed,
+/// buffers not deleted, and initialisations of the library not ended by a free.
+struct FramekitLeftovers {
+    std::int64_t grabbers = 0;
+    std::int64_t memoryHeads = 0;
+    std::int64_t buffers = 0;
+    std::int64_t libraries = 0;
+    bool operator==(const FramekitLeftovers&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const FramekitLeftovers& left)
+{
+    return out << left.grabbers << " grabbers, " << left.memoryHeads << " memory heads, " << left.buffers
+               << " buffers, " << left.libraries << " libraries";
+}
+
 /// The framekit5 stand-in's controls that need no grabber handle.
 class StandIn {
 public:
+    /// What framekit5 holds now.
+    FramekitLeftovers leftovers()
+    {
+        return {counter(Fk5simCounterOpenGrabbers), counter(Fk5simCounterOpenMemoryHeads),
+            counter(Fk5simCounterRegisteredBuffers),
+            counter(Fk5simCounterLibraryInits) - counter(Fk5simCounterLibraryFrees)};
+    }
     void setFreeRun(bool enabled) { setFreeRun_(enabled ? 1 : 0); }
     /// A counter summed over every grabber and DMA channel.
     std::int64_t counter(std::int32_t which) { return getCounter_(which, nullptr, 0); }

@@ -90,7 +90,8 @@ void call(Adapter& adapter, std::uint64_t handle, const ConnectorCall& connector
 // Two threads, one on each process's channel, make the same fixed pseudo-random sequence of
 // connector calls: each answers 0 or fails only as a feature that the other thread's call hid,
 // every read gives a value of the inventory, and once the connector is closed and the library
-// torn down, no camera handle and no board of netcamkit stays open, and none went out of order.
+// torn down, no camera handle and no board of netcamkit stays open, none went out of order, and
+// framekit5 holds nothing.
 TEST(ConnectorStress, FeaturesFromTwoChannelsOfOneApplet)
 {
     const test_support::ScopedEnvironment applet0(
@@ -127,6 +128,7 @@ TEST(ConnectorStress, FeaturesFromTwoChannelsOfOneApplet)
     // released twice.
     EXPECT_EQ(netcamkit.counter(NcksimCounterCamerasConnectedAtFree), 0);
     EXPECT_EQ(netcamkit.counter(NcksimCounterStrayReleases), 0);
+    EXPECT_EQ(StandIn().leftovers(), FramekitLeftovers{});
 }
 
 } // namespace

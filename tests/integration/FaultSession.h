@@ -62,10 +62,13 @@ inline std::ostream& operator<<(std::ostream& out, const Outcome& outcome)
 inline const Outcome kDone{};
 
 /// Position 0 of the integration rig: board 0, DMA 0 of its applet's one process, whose width
-/// the session sets to 64 and reads and writes through the grabber-parameter features.
+/// the session sets to 64 and reads and writes through the grabber-parameter features. Every
+/// release tears the library down, after which framekit5 must hold `left` for the host (nothing,
+/// unless a failure left something behind).
 class HostSession {
 public:
-    HostSession(Adapter& adapter, StandIn& standIn) : adapter_(adapter), standIn_(standIn)
+    HostSession(Adapter& adapter, StandIn& standIn, const FramekitLeftovers& left = {})
+        : adapter_(adapter), standIn_(standIn), left_(left)
     {
         standIn_.setFreeRun(false);
     }
@@ -167,6 +170,7 @@ private:
     {
         const std::int32_t result = adapter_.ReleaseVideoChannel(error_.get(), handle_);
         handle_ = 0;
+        EXPECT_EQ(standIn_.leftovers(), left_) << "held by framekit5 after the tear-down";
         return failureOf(result);
     }
 
@@ -225,6 +229,7 @@ private:
 
     Adapter& adapter_;
     StandIn& standIn_;
+    const FramekitLeftovers left_;
     ErrorText error_;
     std::uint64_t handle_ = 0;
     std::uint64_t lastPicture_ = 0;

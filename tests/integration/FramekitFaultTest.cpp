@@ -23,6 +23,7 @@ struct FramekitFaultRow {
     std::int32_t passing; // calls of the entry point in the operation that pass before the failing one
     Operation operation;
     Outcome expected;
+    FramekitLeftovers left = {}; // what framekit5 still holds after each tear-down: what the failure kept
 };
 
 std::ostream& operator<<(std::ostream& out, const FramekitFaultRow& row)
@@ -42,7 +43,7 @@ TEST_P(FramekitFault, EndsItsOperationSoundlyAndTheAdapterWorksOn)
 {
     const FramekitFaultRow& row = GetParam();
     {
-        HostSession session(adapter_, standIn_);
+        HostSession session(adapter_, standIn_, row.left);
         session.runSucceedingBefore(row.operation);
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(control_.failNextCalls(row.entryPoint, kCode, row.passing, 1), 0);
@@ -62,9 +63,13 @@ TEST_P(FramekitFault, EndsItsOperationSoundlyAndTheAdapterWorksOn)
             session.expectWholeRing();
         session.runSucceedingAfter(row.operation);
     }
-    // And a whole session after the tear-down.
-    HostSession session(adapter_, standIn_);
+    // And a whole session after the tear-down, which initialises framekit5 twice and frees it twice.
+    const std::int64_t inits = standIn_.counter(Fk5simCounterLibraryInits);
+    const std::int64_t frees = standIn_.counter(Fk5simCounterLibraryFrees);
+    HostSession session(adapter_, standIn_, row.left);
     session.runSucceedingAfter(std::nullopt);
+    EXPECT_EQ(standIn_.counter(Fk5simCounterLibraryInits) - inits, 2);
+    EXPECT_EQ(standIn_.counter(Fk5simCounterLibraryFrees) - frees, 2);
 }
 
 const FramekitFaultRow kRows[] = {
@@ -110,9 +115,9 @@ const FramekitFaultRow kRows[] = {
     {"Fk_stopAcquireEx", 1, Operation::Stop, {1, kCodeText}},
     {"Fk_registerApcHandler", 0, Operation::Stop, {1, kCodeText}},
     {"Fk_registerApcHandler", 1, Operation::Stop, {1, kCodeText}},
-    {"Fk_DelMem", 0, Operation::Release, kDone},
-    {"Fk_FreeMemHead", 0, Operation::Release, kDone},
-    {"Fk_FreeLibraries", 0, Operation::Release, kDone},
+    {"Fk_DelMem", 0, Operation::Release, kDone, {.buffers = 1}},
+    {"Fk_FreeMemHead", 0, Operation::Release, kDone, {.memoryHeads = 1}},
+    {"Fk_FreeLibraries", 0, Operation::Release, kDone, {.libraries = 1}},
 };
 
 std::string rowName(const ::testing::TestParamInfo<FramekitFaultRow>& info)
@@ -144,7 +149,7 @@ TEST_F(FramekitFault, ARefusedUnblockKeepsItsBufferUntilTheNextSetUp)
 // the next build shows it as a placeholder with framekit5's refusal.
 TEST_F(FramekitFault, AGrabberThatIsNotFreedLeavesItsBoardAPlaceholder)
 {
-    HostSession session(adapter_, standIn_);
+    HostSession session(adapter_, standIn_, {.grabbers = 1});
     session.runSucceedingBefore(Operation::Release);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(control_.failNextCalls("Fk_FreeGrabber", kCode, 0, 1), 0);

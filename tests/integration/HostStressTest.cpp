@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -61,16 +62,16 @@ protected:
     void SetUp() override
     {
         for (std::uint32_t position = 0; position < TwoAppletRig::kChannels; ++position) {
-            handles_[position] = openChannel(adapter_, position);
-            setGeometry(adapter_, handles_[position], kWidths[position], kHeights[position]);
+            handles_[position] = openChannel(*adapter_, position);
+            setGeometry(*adapter_, handles_[position], kWidths[position], kHeights[position]);
         }
     }
 
     /// A start through one channel of an applet starts both of its ports.
     void startBothApplets()
     {
-        ASSERT_EQ(adapter_.StartAcquisition(error_.get(), handles_[0]), 0) << error_.str();
-        ASSERT_EQ(adapter_.StartAcquisition(error_.get(), handles_[2]), 0) << error_.str();
+        ASSERT_EQ(adapter_->StartAcquisition(error_.get(), handles_[0]), 0) << error_.str();
+        ASSERT_EQ(adapter_->StartAcquisition(error_.get(), handles_[2]), 0) << error_.str();
     }
 
     /// Stops both applets, fetches what the engines still hold and checks the accounting of
@@ -79,12 +80,12 @@ protected:
     {
         for (const std::uint64_t handle : {handles_[1], handles_[3]}) {
             ErrorText error;
-            const std::int32_t result = adapter_.StopAcquisition(error.get(), handle);
+            const std::int32_t result = adapter_->StopAcquisition(error.get(), handle);
             EXPECT_TRUE(result == 0 || error.str() == "Acquisition is not running") << error.str();
         }
         Findings findings;
         for (std::uint32_t position = 0; position < TwoAppletRig::kChannels; ++position)
-            drainImages(adapter_, handles_[position], std::size_t{kWidths[position]} * kHeights[position], findings);
+            drainImages(*adapter_, handles_[position], std::size_t{kWidths[position]} * kHeights[position], findings);
         EXPECT_EQ(findings.list(), std::vector<std::string>());
         for (std::uint32_t position = 0; position < TwoAppletRig::kChannels; ++position)
             expectEveryBufferBack(
@@ -92,10 +93,18 @@ protected:
                 "position " + std::to_string(position));
     }
 
+    /// The host lets go of the adapter, whose last release tears the library down: framekit5
+    /// then holds nothing for it.
+    void TearDown() override
+    {
+        adapter_.reset();
+        EXPECT_EQ(standIn_.leftovers(), FramekitLeftovers{});
+    }
+
     TwoAppletRig rig_{400};
     // Loaded before the adapter, so that its counters outlive the adapter's tear-down.
     StandIn standIn_;
-    Adapter adapter_;
+    std::optional<Adapter> adapter_{std::in_place};
     ErrorText error_;
     std::uint64_t handles_[TwoAppletRig::kChannels] = {};
 };
@@ -109,7 +118,7 @@ TEST_F(HostStress, ThreadsOnAllChannelsOfTwoApplets)
     startBothApplets();
     std::vector<std::vector<std::string>> expectedAnswers;
     for (const std::uint64_t handle : handles_)
-        expectedAnswers.push_back(featureAnswers(adapter_, handle));
+        expectedAnswers.push_back(featureAnswers(*adapter_, handle));
 
     constexpr int kImages = 100;
     const std::uint32_t grabbed[] = {0, 1, 2, 3, 0, 1, 2, 3};
@@ -122,7 +131,7 @@ TEST_F(HostStress, ThreadsOnAllChannelsOfTwoApplets)
             const std::uint32_t position = grabbed[host];
             ImageCheck images(kWidths[position], kHeights[position]);
             while (images.images() < kImages && !deadline.passed())
-                images.fetch(adapter_, handles_[position], findings[host]);
+                images.fetch(*adapter_, handles_[position], findings[host]);
             if (images.images() < kImages)
                 findings[host].note("only " + std::to_string(images.images()) + " images in time");
             ++grabbersDone;
@@ -135,7 +144,7 @@ TEST_F(HostStress, ThreadsOnAllChannelsOfTwoApplets)
                  round < 4 || (grabbersDone.load() < static_cast<int>(std::size(grabbed)) && !deadline.passed());
                  ++round) {
                 const std::uint32_t position = 2 * applet + round % 2;
-                if (featureAnswers(adapter_, handles_[position]) != expectedAnswers[position])
+                if (featureAnswers(*adapter_, handles_[position]) != expectedAnswers[position])
                     found.note("the features of position " + std::to_string(position) + " answered otherwise");
             }
         });
@@ -162,9 +171,9 @@ TEST_F(HostStress, StartStopStorm)
                 ErrorText error;
                 const std::uint64_t handle = handles_[2 * applet + choices() % 2];
                 if (choices() % 2 == 0)
-                    findings[switcher].check("StartAcquisition", adapter_.StartAcquisition(error.get(), handle), error);
+                    findings[switcher].check("StartAcquisition", adapter_->StartAcquisition(error.get(), handle), error);
                 else
-                    findings[switcher].check("StopAcquisition", adapter_.StopAcquisition(error.get(), handle), error,
+                    findings[switcher].check("StopAcquisition", adapter_->StopAcquisition(error.get(), handle), error,
                         {"Acquisition is not running"});
                 std::this_thread::yield();
             }
@@ -174,7 +183,7 @@ TEST_F(HostStress, StartStopStorm)
         hosts.emplace_back([&, position] {
             ImageCheck images(kWidths[position], kHeights[position]);
             while (switchersDone.load() < 4 && !deadline.passed())
-                images.fetch(adapter_, handles_[position], findings[4 + position], {"Acquisition is not running"});
+                images.fetch(*adapter_, handles_[position], findings[4 + position], {"Acquisition is not running"});
         });
     joinAndExpectNoFindings(hosts, findings);
     EXPECT_FALSE(deadline.passed());

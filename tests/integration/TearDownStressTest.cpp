@@ -20,8 +20,8 @@ constexpr int kCycles = 6;
 // it and two threads reading features on every handle; two threads release the handles
 // meanwhile, the last release tearing everything down.
 // Each grabber then sees its handle gone; after the tear-down no callback is registered and no
-// callback thread or grabber is left, so no picture can reach an engine that is gone; and the
-// next load starts afresh.
+// callback thread, grabber, memory head, buffer or initialisation of framekit5 is left, so no
+// picture can reach an engine that is gone; and the next load starts afresh.
 TEST(TearDownStress, OpenReleaseAndUnloadWhilePicturesArrive)
 {
     TwoAppletRig rig(400);
@@ -92,6 +92,11 @@ TEST(TearDownStress, OpenReleaseAndUnloadWhilePicturesArrive)
         EXPECT_EQ(standIn.counter(Fk5simCounterGeneratorThreads), 0);
         EXPECT_EQ(standIn.counter(Fk5simCounterOpenGrabbers), 0);
         EXPECT_EQ(standIn.counter(Fk5simCounterCallbacks), standIn.counter(Fk5simCounterDeliveredPictures));
+        // A feature read after the last release may have made an empty registry anew; a release
+        // tears that down too, and then framekit5 holds nothing for the adapter.
+        ErrorText late;
+        EXPECT_EQ(adapter.ReleaseVideoChannel(late.get(), handles[0]), 1);
+        EXPECT_EQ(standIn.leftovers(), FramekitLeftovers{});
         if (HasFailure())
             return;
     }

@@ -16,9 +16,19 @@ constexpr std::uint64_t kNanosecondsPerSecond = 1000000000;
 
 } // namespace
 
+ChannelCounters& ChannelCounters::operator+=(const ChannelCounters& other)
+{
+    unblocks += other.unblocks;
+    lostPictures += other.lostPictures;
+    deliveredPictures += other.deliveredPictures;
+    callbacks += other.callbacks;
+    oversizedPictures += other.oversizedPictures;
+    return *this;
+}
+
 DmaChannel::DmaChannel(std::uint32_t id, const DmaChannelSetup& setup, const std::vector<ExtraParameter>& extras,
-                       AcquisitionShared& shared)
-    : id_(id), setup_(setup), shared_(shared)
+                       std::uint64_t timestampFrequency, const AcquisitionShared& shared)
+    : id_(id), setup_(setup), timestampFrequency_(timestampFrequency), shared_(shared)
 {
     parameters_.emplace(FK_WIDTH, ParameterValue::unsignedInteger(FkTypeUInt32, setup.width));
     parameters_.emplace(FK_HEIGHT, ParameterValue::unsignedInteger(FkTypeUInt32, setup.height));
@@ -42,16 +52,18 @@ void DmaChannel::setCallback(const std::optional<FkApcControl>& callback)
     callback_ = callback;
 }
 
-void DmaChannel::start(MemoryHead& head)
+void DmaChannel::start(MemoryHead& head, FkMemHead* handle)
 {
     head_ = &head;
     head.inUse = true;
     head.boundDma = id_;
+    boundHandle_ = handle;
+    boundHead_ = &head;
     stopRequested_ = false;
     lostSinceStart_ = 0;
     try {
         thread_ = std::thread(&DmaChannel::generate, this);
-        threadId_ = thread_.get_id();
+        callbackThread_.store(thread_.get_id(), std::memory_order_release);
     } catch (const std::system_error& error) {
         head.inUse = false;
         head_ = nullptr;
@@ -59,6 +71,12 @@ void DmaChannel::start(MemoryHead& head)
     }
     threadAlive_ = true;
     state_ = State::Running;
+}
+
+void DmaChannel::forgetBoundHead()
+{
+    boundHandle_ = nullptr;
+    boundHead_ = nullptr;
 }
 
 std::thread DmaChannel::beginStop()
@@ -73,7 +91,7 @@ void DmaChannel::finishStop()
 {
     head_->inUse = false;
     head_ = nullptr;
-    threadId_ = std::thread::id();
+    callbackThread_.store(std::thread::id(), std::memory_order_release);
     state_ = State::Idle;
 }
 
@@ -84,14 +102,6 @@ std::shared_ptr<DeliveryRequest> DmaChannel::requestDelivery(std::int32_t count)
     wake_.notify_all();
     return request;
 }
-
-void DmaChannel::count(std::int64_t ChannelCounters::*counter)
-{
-    ++(counters_.*counter);
-    ++(shared_.totals.*counter);
-}
-
-void DmaChannel::countUnblock() { count(&ChannelCounters::unblocks); }
 
 PictureGeometry DmaChannel::geometry()
 {
@@ -110,7 +120,7 @@ std::uint64_t DmaChannel::takeTimestamp()
     const auto nanoseconds = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
-    const std::uint64_t frequency = shared_.timestampFrequency;
+    const std::uint64_t frequency = timestampFrequency_;
     const std::uint64_t ticks =
         nanoseconds / kNanosecondsPerSecond * frequency +
         static_cast<std::uint64_t>(static_cast<double>(nanoseconds % kNanosecondsPerSecond) *
@@ -129,7 +139,7 @@ DmaChannel::Delivery DmaChannel::deliverOne(std::unique_lock<std::mutex>& lock)
     const std::optional<std::size_t> index = head_->takeNextFree();
     if (!index) {
         ++lostSinceStart_;
-        count(&ChannelCounters::lostPictures);
+        ++counters_.lostPictures;
         return Delivery::Lost;
     }
     const BufferSlot target = head_->slot(*index);
@@ -137,7 +147,7 @@ DmaChannel::Delivery DmaChannel::deliverOne(std::unique_lock<std::mutex>& lock)
     const std::optional<std::uint64_t> bytes = pictureBytes(pictureGeometry);
     if (!bytes || *bytes > target.size) {
         head_->cancelFill(*index);
-        count(&ChannelCounters::oversizedPictures);
+        ++counters_.oversizedPictures;
         std::fprintf(stderr,
             "framekit5: picture %lld of DMA channel %u (%u x %u, format %d) does not fit buffer %zu of "
             "%llu bytes and is not written\n",
@@ -150,20 +160,20 @@ DmaChannel::Delivery DmaChannel::deliverOne(std::unique_lock<std::mutex>& lock)
     writeTestPattern(target.address, pictureGeometry, picture);
     lock.lock();
     head_->completeFill(*index, picture, takeTimestamp());
-    count(&ChannelCounters::deliveredPictures);
+    ++counters_.deliveredPictures;
     if (!callback)
         return Delivery::Landed;
     lock.unlock();
     callback->callback(picture, callback->data);
     lock.lock();
-    count(&ChannelCounters::callbacks);
+    ++counters_.callbacks;
     return Delivery::Landed;
 }
 
 void DmaChannel::generate()
 {
     using Clock = std::chrono::steady_clock;
-    std::unique_lock lock(shared_.mutex);
+    std::unique_lock lock(mutex_);
     Clock::time_point nextDue = Clock::now();
     while (!stopRequested_) {
         if (!requests_.empty()) {
@@ -181,11 +191,11 @@ void DmaChannel::generate()
             if (--request->remaining == 0) {
                 request->finished = true;
                 requests_.pop_front();
-                shared_.stateChanged.notify_all();
+                changed_.notify_all();
             }
             continue;
         }
-        if (!shared_.freeRun || setup_.frameRate <= 0) {
+        if (!shared_.freeRun.load(std::memory_order_relaxed) || setup_.frameRate <= 0) {
             wake_.wait(lock);
             nextDue = Clock::now();
             continue;
@@ -206,7 +216,7 @@ void DmaChannel::generate()
     }
     requests_.clear();
     threadAlive_ = false;
-    shared_.stateChanged.notify_all();
+    changed_.notify_all();
 }
 
 } // namespace fk5

@@ -3,13 +3,15 @@
 #include "EntryPoint.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 
 namespace fk5 {
 
-/// Failures armed through fk5sim_failNextCalls, per entry point. Thread-safe.
+/// Failures armed through fk5sim_failNextCalls, per entry point. Thread-safe; a call of an entry
+/// point that is not armed costs one atomic load and no lock.
 class FaultInjector {
 public:
     /// The next `passing` calls pass, then `count` calls fail with `code` (negative: every call;
@@ -25,8 +27,9 @@ private:
         std::int32_t remaining; // negative: without end
     };
 
-    std::mutex mutex_; // guards armed_
+    std::mutex mutex_; // guards armed_, and the writes of isArmed_
     std::array<std::optional<Armed>, kEntryPointCount> armed_;
+    std::array<std::atomic<bool>, kEntryPointCount> isArmed_{}; // armed_[entry] holds a value
 };
 
 } // namespace fk5

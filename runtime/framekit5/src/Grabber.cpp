@@ -24,12 +24,22 @@ std::string asText(const std::string& text) { return std::string(text.c_str(), t
 // The type code by which the typed calls pass a value of a parameter of type `type`.
 std::int32_t typedCallCode(std::int32_t type) { return type == FkTypeSize ? FkTypeUInt64 : type; }
 
-void checkTypedRead(std::int32_t requested, std::int32_t own)
+// A typed call names the parameter's own type, as typedCallCode gives it, and no other.
+void checkTypeCode(std::int32_t requested, std::int32_t own, const char* access)
 {
     if (requested != typedCallCode(own))
         throw Failure(FkErrorInvalidArgument,
-            "a parameter of type " + std::to_string(own) + " is read as type " + std::to_string(typedCallCode(own))
-                + ", not " + std::to_string(requested));
+            "a parameter of type " + std::to_string(own) + " is " + access + " as type "
+                + std::to_string(typedCallCode(own)) + ", not " + std::to_string(requested));
+}
+
+// The channel's value of a DMA-channel parameter; requires the channel's mutex.
+ParameterValue& channelValue(DmaChannel& channel, std::int32_t id)
+{
+    ParameterValue* value = channel.findParameter(id);
+    if (value == nullptr)
+        throw unknownParameter(id);
+    return *value;
 }
 
 void appendInt32(std::string& bytes, std::int32_t value)
@@ -41,12 +51,13 @@ void appendInt32(std::string& bytes, std::int32_t value)
 
 } // namespace
 
-Grabber::Grabber(BoardEntry board, AppletFile applet, AcquisitionShared& shared)
+Grabber::Grabber(
+    BoardEntry board, AppletFile applet, std::uint64_t timestampFrequency, const AcquisitionShared& shared)
     : board_(std::move(board)), applet_(std::move(applet))
 {
     for (const auto& [id, setup] : applet_.description.dmaChannels)
         dmaChannels_.emplace(std::piecewise_construct, std::forward_as_tuple(id),
-                             std::forward_as_tuple(id, setup, applet_.description.parameters, shared));
+            std::forward_as_tuple(id, setup, applet_.description.parameters, timestampFrequency, shared));
 }
 
 DmaChannel& Grabber::dmaChannel(std::uint32_t id)
@@ -110,14 +121,6 @@ std::int32_t Grabber::processValue(std::int32_t id, std::uint32_t index, const v
     }
 }
 
-ParameterValue& Grabber::dmaValue(std::int32_t id, std::uint32_t index)
-{
-    ParameterValue* value = dmaChannel(index).findParameter(id);
-    if (value == nullptr)
-        throw unknownParameter(id);
-    return *value;
-}
-
 void Grabber::getParameter(std::int32_t id, void* value, std::uint32_t index, std::optional<std::int32_t> type)
 {
     if (value == nullptr)
@@ -127,14 +130,16 @@ void Grabber::getParameter(std::int32_t id, void* value, std::uint32_t index, st
         throw Failure(FkErrorInvalidArgument, "parameter " + std::to_string(id) + " is read with Fk_getParameterEx");
     if (builtIn != nullptr && builtIn->scope == ParameterScope::Process) {
         if (type)
-            checkTypedRead(*type, builtIn->type);
+            checkTypeCode(*type, builtIn->type, "read");
         const std::int32_t answer = processValue(id, index, value, builtIn->type);
         ParameterValue::signedInteger(builtIn->type, answer).writeAs(value, builtIn->type);
         return;
     }
-    const ParameterValue& current = dmaValue(id, index);
+    DmaChannel& channel = dmaChannel(index);
+    std::lock_guard lock(channel.mutex());
+    const ParameterValue& current = channelValue(channel, id);
     if (type)
-        checkTypedRead(*type, current.type());
+        checkTypeCode(*type, current.type(), "read");
     current.writeAs(value, typedCallCode(current.type()));
 }
 
@@ -169,14 +174,16 @@ void Grabber::checkDmaWrite(std::int32_t id, const ParameterValue& value, const 
 
 void Grabber::setParameter(std::int32_t id, const void* value, std::uint32_t index, std::optional<std::int32_t> type)
 {
-    if (type == FkTypeSize)
-        throw Failure(FkErrorInvalidArgument, "a typed write passes an FkTypeSize value as FkTypeUInt64");
     const BuiltInParameter* builtIn = findBuiltInParameter(id);
     if (builtIn != nullptr && builtIn->scope != ParameterScope::DmaChannel)
         throw Failure(FkErrorInvalidValue, "parameter " + std::to_string(id) + " is read-only");
-    ParameterValue& current = dmaValue(id, index);
+    DmaChannel& channel = dmaChannel(index);
+    std::lock_guard lock(channel.mutex());
+    ParameterValue& current = channelValue(channel, id);
+    if (type)
+        checkTypeCode(*type, current.type(), "written");
     ParameterValue changed = current.convertedFrom(value, type.value_or(current.type()));
-    checkDmaWrite(id, changed, dmaChannel(index));
+    checkDmaWrite(id, changed, channel);
     current = std::move(changed);
 }
 
@@ -198,7 +205,9 @@ std::string Grabber::property(std::int32_t id, std::int32_t property, std::optio
         }
         if (!index && dmaChannels_.empty())
             throw Failure(FkErrorInvalidDmaIndex, "the applet has no DMA channel");
-        return asText(dmaValue(id, index.value_or(dmaChannels_.begin()->first)).toText());
+        DmaChannel& channel = dmaChannel(index.value_or(dmaChannels_.begin()->first));
+        std::lock_guard lock(channel.mutex());
+        return asText(channelValue(channel, id).toText());
     }
     case FkPropertyType:
         return asText(std::to_string(builtIn != nullptr ? builtIn->type : extra->initial.type()));
@@ -235,9 +244,20 @@ MemoryHead& Grabber::memoryHead(FkMemHead* handle)
 
 void Grabber::removeMemoryHead(FkMemHead* handle)
 {
-    if (memoryHead(handle).inUse)
+    MemoryHead& head = memoryHead(handle);
+    if (head.inUse)
         throw Failure(FkErrorAcquisitionRunning, "a DMA channel acquires into the memory head");
+    if (DmaChannel* bound = boundChannel(head)) {
+        std::lock_guard lock(bound->mutex());
+        if (bound->boundHead(handle) != nullptr)
+            bound->forgetBoundHead();
+    }
     memoryHeads_.erase(reinterpret_cast<std::uintptr_t>(handle));
+}
+
+DmaChannel* Grabber::boundChannel(const MemoryHead& head)
+{
+    return head.boundDma ? &dmaChannel(*head.boundDma) : nullptr;
 }
 
 } // namespace fk5

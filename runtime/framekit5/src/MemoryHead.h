@@ -19,8 +19,10 @@ struct BufferSlot {
     std::uint64_t timestamp = 0; // Blocked: that picture's time stamp
 };
 
-/// The buffers a caller registered for a DMA channel. Not thread-safe: the Simulator's mutex
-/// guards every instance; while a DMA channel acquires into it, registration is refused.
+/// The buffers a caller registered for a DMA channel. Not thread-safe: its grabber's mutex
+/// guards it, and once a DMA channel has started into it (boundDma), that channel's mutex guards
+/// the states of its buffers; every other change then holds both. While a DMA channel acquires
+/// into it, registration is refused.
 class MemoryHead {
 public:
     /// A head of `bufferCount` buffers of `bufferSize` bytes each.

@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::uint64_t kMostBuffers = 1 << 16;
 constexpr std::uint32_t kBoardNameForm = 1;
-constexpr std::uintptr_t kTokenStep = 0x10;
+// Memory heads take their tokens from the grabbers' series (GrabberTable), in the form of a
+// grabber's handle whose serial no grabber has, so that no handle of one kind is one of the other.
+constexpr unsigned kMemoryHeadTokenShift = 10;
 
 std::string asText(const std::string& text) { return std::string(text.c_str(), text.size() + 1); }
 
@@ -70,70 +72,89 @@ Simulator::~Simulator()
 {
 #if defined(_WIN32)
     // A DLL's static objects go after the system has ended every other thread of the process,
-    // perhaps inside the mutex or waiting on a channel's condition variable, whose destruction
+    // perhaps inside a mutex or waiting on a channel's condition variable, whose destruction
     // would then not return: the boards are left to the ending process.
-    for (auto& [token, grabber] : grabbers_) {
-        for (auto& [id, channel] : grabber->dmaChannels())
+    grabbers_.forEach([](Grabber& grabber) {
+        for (auto& [id, channel] : grabber.dmaChannels())
             if (channel.state() == DmaChannel::State::Running)
                 channel.beginStop().detach();
-        static_cast<void>(grabber.release());
-    }
+    });
+    grabbers_.abandonAll();
 #else
-    std::unique_lock lock(shared_.mutex);
-    std::map<DmaChannel*, std::thread> stopping;
-    for (auto& [token, grabber] : grabbers_)
-        for (auto& [id, channel] : grabber->dmaChannels())
-            if (channel.state() == DmaChannel::State::Running)
-                stopping.emplace(&channel, channel.beginStop());
-    joinStopped(lock, stopping);
+    std::vector<Grabber*> open;
+    {
+        std::lock_guard lock(registryMutex_);
+        grabbers_.forEach([&](Grabber& grabber) { open.push_back(&grabber); });
+    }
+    for (Grabber* grabber : open) {
+        Stopping stopping = beginStopping(*grabber);
+        joinStopped(*grabber, stopping);
+    }
 #endif
 }
 
-void Simulator::refuseOnCallbackThread(const char* what) const
+void Simulator::refuseOnCallbackThread(const char* what)
 {
     const std::thread::id caller = std::this_thread::get_id();
-    for (const auto& [token, grabber] : grabbers_)
-        for (const auto& [id, channel] : grabber->dmaChannels())
-            if (channel.isCallbackThread(caller))
-                throw Failure(FkErrorCallbackThread,
-                    std::string(what) + " waits for callback threads and is refused on one of them");
+    const bool onCallbackThread = grabbers_.anyOpen([&](Grabber& grabber) {
+        for (const auto& [id, channel] : grabber.dmaChannels())
+            if (channel.runsOn(caller))
+                return true;
+        return false;
+    });
+    if (onCallbackThread)
+        throw Failure(FkErrorCallbackThread,
+            std::string(what) + " waits for callback threads and is refused on one of them");
 }
 
-void Simulator::joinStopped(std::unique_lock<std::mutex>& lock, std::map<DmaChannel*, std::thread>& stopping)
+Simulator::Stopping Simulator::beginStopping(Grabber& grabber)
 {
-    lock.unlock();
+    Stopping stopping;
+    for (auto& [id, channel] : grabber.dmaChannels()) {
+        std::lock_guard lock(channel.mutex());
+        if (channel.state() == DmaChannel::State::Running)
+            stopping.emplace_back(&channel, channel.beginStop());
+    }
+    return stopping;
+}
+
+void Simulator::joinStopped(Grabber& grabber, Stopping& stopping)
+{
     for (auto& [channel, thread] : stopping)
         thread.join();
-    lock.lock();
-    for (auto& [channel, thread] : stopping)
+    std::lock_guard grabberLock(grabber.mutex());
+    for (auto& [channel, thread] : stopping) {
+        std::lock_guard lock(channel->mutex());
         channel->finishStop();
-    shared_.stateChanged.notify_all();
+        channel->changed().notify_all();
+    }
 }
 
-std::uintptr_t Simulator::nextToken() { return lastToken_ += kTokenStep; }
-
-Grabber* Simulator::findGrabber(FkGrabber* handle)
+GrabberTable::Use Simulator::use(FkGrabber* handle, std::uint32_t dmaIndex)
 {
-    const auto found = grabbers_.find(reinterpret_cast<std::uintptr_t>(handle));
-    return found != grabbers_.end() ? found->second.get() : nullptr;
-}
-
-Grabber& Simulator::grabber(FkGrabber* handle)
-{
-    Grabber* found = findGrabber(handle);
-    if (found == nullptr)
+    std::optional<GrabberTable::Use> found = grabbers_.find(handle, dmaIndex);
+    if (!found)
         throw Failure(FkErrorInvalidHandle, "the frame-grabber handle is not open");
-    return *found;
+    return std::move(*found);
 }
 
-MemoryHead& Simulator::channelHead(Grabber& grabber, std::uint32_t dmaIndex, FkMemHead* head)
+template <typename Work>
+auto Simulator::onChannelHead(Grabber& grabber, std::uint32_t dmaIndex, FkMemHead* head, Work&& work)
 {
-    grabber.dmaChannel(dmaIndex);
+    DmaChannel& channel = grabber.dmaChannel(dmaIndex);
+    {
+        // The picture path: the channel's own head, under the channel's mutex alone.
+        std::lock_guard lock(channel.mutex());
+        if (MemoryHead* bound = channel.boundHead(head))
+            return work(channel, *bound);
+    }
+    std::lock_guard grabberLock(grabber.mutex());
+    std::lock_guard lock(channel.mutex());
     MemoryHead& memoryHead = grabber.memoryHead(head);
     if (memoryHead.boundDma && *memoryHead.boundDma != dmaIndex)
         throw Failure(
             FkErrorInvalidMemory, "the memory head belongs to DMA channel " + std::to_string(*memoryHead.boundDma));
-    return memoryHead;
+    return work(channel, memoryHead);
 }
 
 void Simulator::readInventory()
@@ -144,12 +165,16 @@ void Simulator::readInventory()
         inventoryFailureShown_.clear();
     } catch (const Failure& failure) {
         inventory_ = Inventory{path, Inventory{}.timestampFrequency, {}};
+        boardsFail_.store(false, std::memory_order_release);
         if (failure.text != inventoryFailureShown_)
             std::fprintf(stderr, "framekit5: %s\n", failure.text.c_str());
         inventoryFailureShown_ = failure.text;
         throw;
     }
-    shared_.timestampFrequency = inventory_->timestampFrequency;
+    bool fail = false;
+    for (const auto& [index, board] : inventory_->boards)
+        fail = fail || !board.failures.empty();
+    boardsFail_.store(fail, std::memory_order_release);
 }
 
 const Inventory& Simulator::inventory()
@@ -158,10 +183,23 @@ const Inventory& Simulator::inventory()
         try {
             readInventory();
         } catch (const Failure& failure) {
+            std::lock_guard lock(errorsMutex_);
             nullError_ = LastError{failure.code, failure.text};
         }
     }
     return *inventory_;
+}
+
+ChannelCounters Simulator::totals()
+{
+    ChannelCounters sum = retiredTotals_;
+    grabbers_.forEach([&](Grabber& grabber) {
+        for (auto& [id, channel] : grabber.dmaChannels()) {
+            std::lock_guard lock(channel.mutex());
+            sum += channel.counters();
+        }
+    });
+    return sum;
 }
 
 void Simulator::checkBoardFailure(EntryPoint entry, const BoardEntry& board) const
@@ -177,31 +215,44 @@ void Simulator::checkArmedFailures(EntryPoint entry, FkGrabber* grabber)
 {
     if (const auto code = faults_.take(entry))
         throw Failure(*code, std::string(entryPointName(entry)) + " fails as fk5sim_failNextCalls armed it");
-    if (grabber == nullptr)
+    if (grabber == nullptr || !boardsFail_.load(std::memory_order_acquire))
         return;
-    std::lock_guard lock(shared_.mutex);
-    if (const Grabber* open = findGrabber(grabber))
-        checkBoardFailure(entry, open->board());
+    // The board's failures are fixed while it is open.
+    if (const std::optional<GrabberTable::Use> open = grabbers_.find(grabber))
+        checkBoardFailure(entry, open->grabber().board());
 }
 
 void Simulator::recordFailure(FkGrabber* grabber, const Failure& failure)
 {
-    std::lock_guard lock(shared_.mutex);
-    Grabber* open = findGrabber(grabber);
-    (open != nullptr ? open->lastError : nullError_) = LastError{failure.code, failure.text};
+    if (const std::optional<GrabberTable::Use> open = grabbers_.find(grabber)) {
+        std::lock_guard lock(open->grabber().mutex());
+        open->grabber().lastError = LastError{failure.code, failure.text};
+        return;
+    }
+    std::lock_guard lock(errorsMutex_);
+    nullError_ = LastError{failure.code, failure.text};
 }
 
 std::int32_t Simulator::initLibraries()
 {
-    std::lock_guard lock(shared_.mutex);
-    if (grabbers_.empty())
+    std::lock_guard lock(registryMutex_);
+    if (grabbers_.size() == 0)
         readInventory();
+    ++libraryInits_;
     return FkOk;
+}
+
+void Simulator::freeLibraries()
+{
+    std::lock_guard lock(registryMutex_);
+    if (libraryFrees_ == libraryInits_)
+        throw Failure(FkErrorInvalidArgument, "Fk_FreeLibraries without an Fk_InitLibraries that it ends");
+    ++libraryFrees_;
 }
 
 std::int32_t Simulator::boardType(std::int32_t boardIndex)
 {
-    std::lock_guard lock(shared_.mutex);
+    std::lock_guard lock(registryMutex_);
     const BoardEntry* board = inventory().board(boardIndex);
     if (board == nullptr)
         throw Failure(FkErrorBoardNotAvailable, "there is no board " + std::to_string(boardIndex));
@@ -213,7 +264,7 @@ const char* Simulator::boardNameByType(std::int32_t boardType, std::uint32_t for
 {
     if (form != kBoardNameForm)
         throw Failure(FkErrorInvalidArgument, "board names come in form " + std::to_string(kBoardNameForm));
-    std::lock_guard lock(shared_.mutex);
+    std::lock_guard lock(registryMutex_);
     const std::string* named = inventory().nameOfType(boardType);
     const char* builtIn = builtInBoardName(boardType);
     if (named == nullptr && builtIn == nullptr)
@@ -227,43 +278,55 @@ FkGrabber* Simulator::open(
     if (path == nullptr)
         throw Failure(FkErrorInvalidArgument, "the file's path is null");
     requireZero(reserved, "the third argument");
-    std::lock_guard lock(shared_.mutex);
+    std::lock_guard lock(registryMutex_);
     const BoardEntry* board = inventory().board(boardIndex);
     if (board == nullptr)
         throw Failure(FkErrorBoardNotAvailable, "there is no board " + std::to_string(boardIndex));
     checkBoardFailure(entry, *board);
-    for (const auto& [token, open] : grabbers_)
-        if (open->board().index == boardIndex)
-            throw Failure(FkErrorBoardNotAvailable, "board " + std::to_string(boardIndex) + " is open already");
+    if (grabbers_.holdsBoard(boardIndex))
+        throw Failure(FkErrorBoardNotAvailable, "board " + std::to_string(boardIndex) + " is open already");
     AppletFile applet = AppletFile::open(path, kind);
-    const std::uintptr_t token = nextToken();
-    grabbers_.emplace(token, std::make_unique<Grabber>(*board, std::move(applet), shared_));
-    return reinterpret_cast<FkGrabber*>(token);
+    return grabbers_.insert(
+        std::make_unique<Grabber>(*board, std::move(applet), inventory_->timestampFrequency, shared_), nextSerial());
 }
 
 std::int32_t Simulator::freeGrabber(FkGrabber* handle)
 {
-    std::unique_lock lock(shared_.mutex);
     refuseOnCallbackThread("Fk_FreeGrabber");
-    Grabber& closing = grabber(handle);
-    if (closing.closing)
-        throw Failure(FkErrorInvalidHandle, "the frame grabber is being freed");
-    closing.closing = true;
-    std::map<DmaChannel*, std::thread> stopping;
-    for (auto& [id, channel] : closing.dmaChannels())
-        if (channel.state() == DmaChannel::State::Running)
-            stopping.emplace(&channel, channel.beginStop());
-    joinStopped(lock, stopping);
-    // A concurrent Fk_stopAcquireEx may still be joining a channel of this board.
-    shared_.stateChanged.wait(lock, [&] {
-        for (auto& [id, channel] : closing.dmaChannels())
-            if (channel.state() != DmaChannel::State::Idle)
-                return false;
-        return true;
-    });
-    auto node = grabbers_.extract(reinterpret_cast<std::uintptr_t>(handle));
-    lock.unlock();
-    return FkOk; // the board (and a DLL applet's library) goes with `node`, outside the lock
+    {
+        const GrabberTable::Use open = use(handle);
+        Grabber& closing = open.grabber();
+        {
+            std::lock_guard lock(closing.mutex());
+            if (closing.closing)
+                throw Failure(FkErrorInvalidHandle, "the frame grabber is being freed");
+            closing.closing = true;
+        }
+        Stopping stopping = beginStopping(closing);
+        joinStopped(closing, stopping);
+        // A concurrent Fk_stopAcquireEx may still be joining a channel of this board.
+        for (auto& entry : closing.dmaChannels()) {
+            DmaChannel& channel = entry.second;
+            std::unique_lock lock(channel.mutex());
+            channel.changed().wait(lock, [&] { return channel.state() == DmaChannel::State::Idle; });
+        }
+    }
+    std::size_t slot = 0;
+    {
+        std::lock_guard lock(registryMutex_);
+        slot = grabbers_.beginRemove(handle);
+    }
+    grabbers_.awaitUnused(slot);
+    std::unique_ptr<Grabber> freed;
+    {
+        std::lock_guard lock(registryMutex_);
+        freed = grabbers_.finishRemove(slot);
+        for (auto& [id, channel] : freed->dmaChannels()) {
+            std::lock_guard channelLock(channel.mutex());
+            retiredTotals_ += channel.counters();
+        }
+    }
+    return FkOk; // the board (and a DLL applet's library) goes with `freed`, outside the lock
 }
 
 FkMemHead* Simulator::allocateMemoryHead(FkGrabber* handle, std::uint64_t totalSize, std::uint64_t bufferCount)
@@ -275,36 +338,51 @@ FkMemHead* Simulator::allocateMemoryHead(FkGrabber* handle, std::uint64_t totalS
         throw Failure(FkErrorInvalidArgument,
             "the total size of " + std::to_string(totalSize) + " bytes is no multiple of the buffer count "
                 + std::to_string(bufferCount));
-    std::lock_guard lock(shared_.mutex);
-    Grabber& open = grabber(handle);
-    return open.addMemoryHead(nextToken(), bufferCount, bufferCount == 0 ? 0 : totalSize / bufferCount);
+    const GrabberTable::Use open = use(handle);
+    std::lock_guard lock(open.grabber().mutex());
+    FkMemHead* head = open.grabber().addMemoryHead(
+        nextSerial() << kMemoryHeadTokenShift, bufferCount, bufferCount == 0 ? 0 : totalSize / bufferCount);
+    openMemoryHeads_.fetch_add(1, std::memory_order_relaxed);
+    return head;
 }
 
 std::int32_t Simulator::freeMemoryHead(FkGrabber* handle, FkMemHead* head)
 {
-    std::lock_guard lock(shared_.mutex);
-    grabber(handle).removeMemoryHead(head);
+    const GrabberTable::Use open = use(handle);
+    std::lock_guard lock(open.grabber().mutex());
+    open.grabber().removeMemoryHead(head);
+    openMemoryHeads_.fetch_sub(1, std::memory_order_relaxed);
     return FkOk;
 }
 
 std::int32_t Simulator::addMemory(
     FkGrabber* handle, void* buffer, std::uint64_t size, std::uint64_t index, FkMemHead* head)
 {
-    std::lock_guard lock(shared_.mutex);
-    MemoryHead& memoryHead = grabber(handle).memoryHead(head);
+    const GrabberTable::Use open = use(handle);
+    std::lock_guard lock(open.grabber().mutex());
+    MemoryHead& memoryHead = open.grabber().memoryHead(head);
+    std::unique_lock<std::mutex> boundLock;
+    if (DmaChannel* bound = open.grabber().boundChannel(memoryHead))
+        boundLock = std::unique_lock(bound->mutex());
     if (memoryHead.inUse)
         throw Failure(FkErrorAcquisitionRunning, "a DMA channel acquires into the memory head");
     memoryHead.add(buffer, size, index);
+    registeredBuffers_.fetch_add(1, std::memory_order_relaxed);
     return static_cast<std::int32_t>(index);
 }
 
 std::int32_t Simulator::deleteMemory(FkGrabber* handle, FkMemHead* head, std::uint64_t index)
 {
-    std::lock_guard lock(shared_.mutex);
-    MemoryHead& memoryHead = grabber(handle).memoryHead(head);
+    const GrabberTable::Use open = use(handle);
+    std::lock_guard lock(open.grabber().mutex());
+    MemoryHead& memoryHead = open.grabber().memoryHead(head);
+    std::unique_lock<std::mutex> boundLock;
+    if (DmaChannel* bound = open.grabber().boundChannel(memoryHead))
+        boundLock = std::unique_lock(bound->mutex());
     if (memoryHead.inUse)
         throw Failure(FkErrorAcquisitionRunning, "a DMA channel acquires into the memory head");
     memoryHead.remove(index);
+    registeredBuffers_.fetch_sub(1, std::memory_order_relaxed);
     return FkOk;
 }
 
@@ -312,23 +390,20 @@ std::int32_t Simulator::parameterIdByName(FkGrabber* handle, const char* name)
 {
     if (name == nullptr)
         throw Failure(FkErrorInvalidArgument, "the parameter's name is null");
-    std::lock_guard lock(shared_.mutex);
-    return grabber(handle).parameterIdByName(name);
+    return use(handle).grabber().parameterIdByName(name);
 }
 
 std::int32_t Simulator::setParameter(
     FkGrabber* handle, std::int32_t id, const void* value, std::uint32_t index, std::optional<std::int32_t> type)
 {
-    std::lock_guard lock(shared_.mutex);
-    grabber(handle).setParameter(id, value, index, type);
+    use(handle, index).grabber().setParameter(id, value, index, type);
     return FkOk;
 }
 
 std::int32_t Simulator::getParameter(
     FkGrabber* handle, std::int32_t id, void* value, std::uint32_t index, std::optional<std::int32_t> type)
 {
-    std::lock_guard lock(shared_.mutex);
-    grabber(handle).getParameter(id, value, index, type);
+    use(handle, index).grabber().getParameter(id, value, index, type);
     return FkOk;
 }
 
@@ -339,8 +414,9 @@ std::int32_t Simulator::getBufferParameter(
         return getParameter(handle, id, value, dmaIndex, std::nullopt);
     if (value == nullptr)
         throw Failure(FkErrorInvalidArgument, "the value's address is null");
-    std::lock_guard lock(shared_.mutex);
-    const std::uint64_t timestamp = channelHead(grabber(handle), dmaIndex, head).blockedSlot(bufferIndex).timestamp;
+    const GrabberTable::Use open = use(handle, dmaIndex);
+    const std::uint64_t timestamp = onChannelHead(open.grabber(), dmaIndex, head,
+        [&](DmaChannel&, MemoryHead& memoryHead) { return memoryHead.blockedSlot(bufferIndex).timestamp; });
     std::memcpy(value, &timestamp, sizeof timestamp);
     return FkOk;
 }
@@ -349,8 +425,7 @@ std::int32_t Simulator::parameterProperty(FkGrabber* handle, std::int32_t id, st
     std::optional<std::uint32_t> index, void* buffer, std::uint32_t* size)
 {
     requireAnswerBuffer(buffer, size);
-    std::lock_guard lock(shared_.mutex);
-    return writeAnswer(grabber(handle).property(id, property, index), buffer, size);
+    return writeAnswer(use(handle, index.value_or(0)).grabber().property(id, property, index), buffer, size);
 }
 
 std::int32_t Simulator::systemInformation(FkGrabber* handle, std::int32_t selector, std::int32_t reserved,
@@ -362,11 +437,13 @@ std::int32_t Simulator::systemInformation(FkGrabber* handle, std::int32_t select
         throw Failure(FkErrorInvalidArgument, "system information " + std::to_string(selector) + " takes no handle");
     if (selector != FkInfoBoardText)
         requireZero(argument, "the argument");
-    std::lock_guard lock(shared_.mutex);
     switch (selector) {
-    case FkInfoTimestampFrequency:
+    case FkInfoTimestampFrequency: {
+        std::lock_guard lock(registryMutex_);
         return writeAnswer(asText(std::to_string(inventory().timestampFrequency)), buffer, size);
+    }
     case FkInfoBoardText: {
+        std::lock_guard lock(registryMutex_);
         const BoardEntry* board = inventory().board(argument);
         if (board == nullptr)
             throw Failure(FkErrorBoardNotAvailable, "there is no board " + std::to_string(argument));
@@ -374,7 +451,8 @@ std::int32_t Simulator::systemInformation(FkGrabber* handle, std::int32_t select
         return writeAnswer(asText(board->text), buffer, size);
     }
     case FkInfoAppletDllPath: {
-        const std::string& path = grabber(handle).applet().dllPath;
+        const GrabberTable::Use open = use(handle);
+        const std::string& path = open.grabber().applet().dllPath;
         if (path.empty())
             throw Failure(FkErrorParameterNotAvailable, "the board was not opened with a DLL applet");
         return writeAnswer(asText(path), buffer, size);
@@ -390,8 +468,10 @@ std::int32_t Simulator::registerCallback(
     requireZero(reserved, "the fourth argument");
     if (control != nullptr)
         checkCallbackRecord(*control);
-    std::lock_guard lock(shared_.mutex);
-    grabber(handle).dmaChannel(dmaIndex).setCallback(control != nullptr ? std::optional(*control) : std::nullopt);
+    const GrabberTable::Use open = use(handle, dmaIndex);
+    DmaChannel& channel = open.grabber().dmaChannel(dmaIndex);
+    std::lock_guard lock(channel.mutex());
+    channel.setCallback(control != nullptr ? std::optional(*control) : std::nullopt);
     return FkOk;
 }
 
@@ -402,11 +482,13 @@ std::int32_t Simulator::startAcquisition(
         throw Failure(FkErrorInvalidArgument, "a DMA channel acquires until it is stopped (FkInfinite pictures)");
     if (mode != FkAcquireBlocking)
         throw Failure(FkErrorInvalidArgument, "the acquisition mode is FkAcquireBlocking");
-    std::lock_guard lock(shared_.mutex);
-    Grabber& open = grabber(handle);
+    const GrabberTable::Use use = this->use(handle, dmaIndex);
+    Grabber& open = use.grabber();
+    std::lock_guard grabberLock(open.mutex());
     if (open.closing)
         throw Failure(FkErrorInvalidHandle, "the frame grabber is being freed");
     DmaChannel& channel = open.dmaChannel(dmaIndex);
+    std::lock_guard lock(channel.mutex());
     if (channel.state() != DmaChannel::State::Idle)
         throw Failure(FkErrorAcquisitionRunning, "DMA channel " + std::to_string(dmaIndex) + " acquires already");
     MemoryHead& memoryHead = open.memoryHead(head);
@@ -414,7 +496,12 @@ std::int32_t Simulator::startAcquisition(
         throw Failure(FkErrorInvalidMemory, "another DMA channel acquires into the memory head");
     if (!memoryHead.hasRegisteredBuffer())
         throw Failure(FkErrorInvalidMemory, "the memory head has no buffer");
-    channel.start(memoryHead);
+    if (DmaChannel* previous = open.boundChannel(memoryHead); previous != nullptr && previous != &channel) {
+        std::lock_guard previousLock(previous->mutex());
+        if (previous->boundHead(head) != nullptr)
+            previous->forgetBoundHead();
+    }
+    channel.start(memoryHead, head);
     return FkOk;
 }
 
@@ -422,25 +509,29 @@ std::int32_t Simulator::stopAcquisition(
     FkGrabber* handle, std::uint32_t dmaIndex, FkMemHead* head, std::int32_t reserved)
 {
     requireZero(reserved, "the fourth argument");
-    std::unique_lock lock(shared_.mutex);
     refuseOnCallbackThread("Fk_stopAcquireEx");
-    DmaChannel& channel = grabber(handle).dmaChannel(dmaIndex);
-    if (channel.state() == DmaChannel::State::Stopping) {
-        // Another thread stops it: return once it has, so that no callback follows this call either.
-        shared_.stateChanged.wait(lock, [&] {
-            Grabber* open = findGrabber(handle);
-            return open == nullptr || open->dmaChannel(dmaIndex).state() != DmaChannel::State::Stopping;
-        });
-        return FkOk;
+    const GrabberTable::Use use = this->use(handle, dmaIndex);
+    Grabber& open = use.grabber();
+    DmaChannel& channel = open.dmaChannel(dmaIndex);
+    Stopping stopping;
+    {
+        std::unique_lock grabberLock(open.mutex());
+        std::unique_lock lock(channel.mutex());
+        if (channel.state() == DmaChannel::State::Stopping) {
+            // Another thread stops it: return once it has, so that no callback follows this call either.
+            grabberLock.unlock();
+            channel.changed().wait(lock, [&] { return channel.state() != DmaChannel::State::Stopping; });
+            return FkOk;
+        }
+        if (channel.state() == DmaChannel::State::Idle)
+            throw Failure(
+                FkErrorAcquisitionNotRunning, "DMA channel " + std::to_string(dmaIndex) + " does not acquire");
+        if (!channel.writesInto(open.memoryHead(head)))
+            throw Failure(FkErrorInvalidMemory,
+                "DMA channel " + std::to_string(dmaIndex) + " acquires into another memory head");
+        stopping.emplace_back(&channel, channel.beginStop());
     }
-    if (channel.state() == DmaChannel::State::Idle)
-        throw Failure(FkErrorAcquisitionNotRunning, "DMA channel " + std::to_string(dmaIndex) + " does not acquire");
-    if (!channel.writesInto(grabber(handle).memoryHead(head)))
-        throw Failure(
-            FkErrorInvalidMemory, "DMA channel " + std::to_string(dmaIndex) + " acquires into another memory head");
-    std::map<DmaChannel*, std::thread> stopping;
-    stopping.emplace(&channel, channel.beginStop());
-    joinStopped(lock, stopping);
+    joinStopped(open, stopping);
     return FkOk;
 }
 
@@ -450,38 +541,43 @@ std::int64_t Simulator::bufferOfPicture(FkGrabber* handle, std::int32_t selector
     if (selector != FkSelectBufferOfPicture)
         throw Failure(FkErrorInvalidArgument, "image selector " + std::to_string(selector) + " is unknown");
     requireZero(reserved, "the fifth argument");
-    std::lock_guard lock(shared_.mutex);
-    const auto index = channelHead(grabber(handle), dmaIndex, head).bufferOfPicture(picture);
-    if (!index)
-        throw Failure(FkErrorPictureNotAvailable, "picture " + std::to_string(picture) + " is in no blocked buffer");
-    return static_cast<std::int64_t>(*index);
+    const GrabberTable::Use open = use(handle, dmaIndex);
+    return onChannelHead(open.grabber(), dmaIndex, head, [&](DmaChannel&, MemoryHead& memoryHead) {
+        const auto index = memoryHead.bufferOfPicture(picture);
+        if (!index)
+            throw Failure(
+                FkErrorPictureNotAvailable, "picture " + std::to_string(picture) + " is in no blocked buffer");
+        return static_cast<std::int64_t>(*index);
+    });
 }
 
 void* Simulator::imageOfPicture(FkGrabber* handle, std::int64_t picture, std::uint32_t dmaIndex, FkMemHead* head)
 {
-    std::lock_guard lock(shared_.mutex);
-    const MemoryHead& memoryHead = channelHead(grabber(handle), dmaIndex, head);
-    const auto index = memoryHead.bufferOfPicture(picture);
-    if (!index)
-        throw Failure(FkErrorPictureNotAvailable, "picture " + std::to_string(picture) + " is in no blocked buffer");
-    return memoryHead.slot(*index).address;
+    const GrabberTable::Use open = use(handle, dmaIndex);
+    return onChannelHead(open.grabber(), dmaIndex, head, [&](DmaChannel&, MemoryHead& memoryHead) -> void* {
+        const auto index = memoryHead.bufferOfPicture(picture);
+        if (!index)
+            throw Failure(
+                FkErrorPictureNotAvailable, "picture " + std::to_string(picture) + " is in no blocked buffer");
+        return memoryHead.slot(*index).address;
+    });
 }
 
 std::int64_t Simulator::status(
     FkGrabber* handle, std::int32_t selector, std::int64_t argument, std::uint32_t dmaIndex, FkMemHead* head)
 {
     requireZero(argument, "the status argument");
-    std::lock_guard lock(shared_.mutex);
-    Grabber& open = grabber(handle);
-    const MemoryHead& memoryHead = channelHead(open, dmaIndex, head);
-    switch (selector) {
-    case FkStatusLostImages:
-        return open.dmaChannel(dmaIndex).lostSinceStart();
-    case FkStatusUnblockProbe:
-        return static_cast<std::int64_t>(memoryHead.blockedCount());
-    default:
-        throw Failure(FkErrorInvalidArgument, "status " + std::to_string(selector) + " is unknown");
-    }
+    const GrabberTable::Use open = use(handle, dmaIndex);
+    return onChannelHead(open.grabber(), dmaIndex, head, [&](DmaChannel& channel, MemoryHead& memoryHead) {
+        switch (selector) {
+        case FkStatusLostImages:
+            return channel.lostSinceStart();
+        case FkStatusUnblockProbe:
+            return static_cast<std::int64_t>(memoryHead.blockedCount());
+        default:
+            throw Failure(FkErrorInvalidArgument, "status " + std::to_string(selector) + " is unknown");
+        }
+    });
 }
 
 std::int32_t Simulator::setStatus(
@@ -489,27 +585,38 @@ std::int32_t Simulator::setStatus(
 {
     if (selector != FkCmdUnblock)
         throw Failure(FkErrorInvalidArgument, "status command " + std::to_string(selector) + " is unknown");
-    std::lock_guard lock(shared_.mutex);
-    Grabber& open = grabber(handle);
-    MemoryHead& memoryHead = channelHead(open, dmaIndex, head);
-    if (argument < 1)
-        throw Failure(FkErrorInvalidMemory, "FkCmdUnblock takes the buffer index + 1");
-    memoryHead.unblock(static_cast<std::uint64_t>(argument - 1));
-    open.dmaChannel(dmaIndex).countUnblock();
-    return FkOk;
+    const GrabberTable::Use open = use(handle, dmaIndex);
+    return onChannelHead(open.grabber(), dmaIndex, head, [&](DmaChannel& channel, MemoryHead& memoryHead) {
+        if (argument < 1)
+            throw Failure(FkErrorInvalidMemory, "FkCmdUnblock takes the buffer index + 1");
+        memoryHead.unblock(static_cast<std::uint64_t>(argument - 1));
+        channel.countUnblock();
+        return FkOk;
+    });
 }
 
 std::int32_t Simulator::lastErrorNumber(FkGrabber* handle)
 {
-    std::lock_guard lock(shared_.mutex);
-    return (handle != nullptr ? grabber(handle).lastError : nullError_).code;
+    if (handle == nullptr) {
+        std::lock_guard lock(errorsMutex_);
+        return nullError_.code;
+    }
+    const GrabberTable::Use open = use(handle);
+    std::lock_guard lock(open.grabber().mutex());
+    return open.grabber().lastError.code;
 }
 
 const char* Simulator::lastErrorDescription(FkGrabber* handle)
 {
-    std::lock_guard lock(shared_.mutex);
+    std::string text;
+    if (handle != nullptr) {
+        const GrabberTable::Use open = use(handle);
+        std::lock_guard lock(open.grabber().mutex());
+        text = open.grabber().lastError.text;
+    }
+    std::lock_guard lock(errorsMutex_);
     std::string& description = descriptions_[std::this_thread::get_id()];
-    description = (handle != nullptr ? grabber(handle).lastError : nullError_).text;
+    description = handle != nullptr ? std::move(text) : nullError_.text;
     return description.c_str();
 }
 
@@ -517,15 +624,16 @@ std::int32_t Simulator::deliverPictures(FkGrabber* handle, std::uint32_t dmaInde
 {
     if (count < 0)
         throw Failure(FkErrorInvalidArgument, "the number of pictures is not negative");
-    std::unique_lock lock(shared_.mutex);
     refuseOnCallbackThread("fk5sim_deliverPictures");
     if (count == 0)
         return 0;
-    DmaChannel& channel = grabber(handle).dmaChannel(dmaIndex);
+    const GrabberTable::Use open = use(handle, dmaIndex);
+    DmaChannel& channel = open.grabber().dmaChannel(dmaIndex);
+    std::unique_lock lock(channel.mutex());
     if (channel.state() != DmaChannel::State::Running)
         throw Failure(FkErrorAcquisitionNotRunning, "DMA channel " + std::to_string(dmaIndex) + " does not acquire");
     const std::shared_ptr<DeliveryRequest> request = channel.requestDelivery(count);
-    shared_.stateChanged.wait(lock, [&] { return request->finished; });
+    channel.changed().wait(lock, [&] { return request->finished; });
     if (request->aborted)
         throw Failure(FkErrorAcquisitionNotRunning, "DMA channel " + std::to_string(dmaIndex) + " stopped meanwhile");
     if (request->oversized)
@@ -535,27 +643,44 @@ std::int32_t Simulator::deliverPictures(FkGrabber* handle, std::uint32_t dmaInde
 
 void Simulator::setFreeRun(bool enabled)
 {
-    std::lock_guard lock(shared_.mutex);
-    shared_.freeRun = enabled;
-    for (auto& [token, grabber] : grabbers_)
-        for (auto& [id, channel] : grabber->dmaChannels())
+    shared_.freeRun.store(enabled, std::memory_order_relaxed);
+    std::lock_guard lock(registryMutex_);
+    grabbers_.forEach([](Grabber& grabber) {
+        for (auto& [id, channel] : grabber.dmaChannels()) {
+            // Under the channel's mutex, so that a callback thread between its look at free-run
+            // and its wait does not miss the change.
+            std::lock_guard channelLock(channel.mutex());
             channel.wake();
+        }
+    });
 }
 
 std::int64_t Simulator::counter(std::int32_t counter, FkGrabber* handle, std::uint32_t dmaIndex)
 {
-    std::lock_guard lock(shared_.mutex);
+    const auto ofChannel = [&](auto&& read) {
+        const GrabberTable::Use open = use(handle, dmaIndex);
+        DmaChannel& channel = open.grabber().dmaChannel(dmaIndex);
+        std::lock_guard lock(channel.mutex());
+        return static_cast<std::int64_t>(read(channel));
+    };
     const auto countChannels = [&](auto&& test) {
         if (handle != nullptr)
-            return static_cast<std::int64_t>(test(grabber(handle).dmaChannel(dmaIndex)));
+            return ofChannel([&](const DmaChannel& channel) { return test(channel) ? 1 : 0; });
+        std::lock_guard lock(registryMutex_);
         std::int64_t sum = 0;
-        for (auto& [token, grabber] : grabbers_)
-            for (auto& [id, channel] : grabber->dmaChannels())
+        grabbers_.forEach([&](Grabber& grabber) {
+            for (auto& [id, channel] : grabber.dmaChannels()) {
+                std::lock_guard channelLock(channel.mutex());
                 sum += test(channel) ? 1 : 0;
+            }
+        });
         return sum;
     };
     const auto channelCounter = [&](std::int64_t ChannelCounters::*field) {
-        return handle != nullptr ? grabber(handle).dmaChannel(dmaIndex).counters().*field : shared_.totals.*field;
+        if (handle != nullptr)
+            return ofChannel([&](const DmaChannel& channel) { return channel.counters().*field; });
+        std::lock_guard lock(registryMutex_);
+        return totals().*field;
     };
     switch (counter) {
     case Fk5simCounterUnblocks:
@@ -572,26 +697,33 @@ std::int64_t Simulator::counter(std::int32_t counter, FkGrabber* handle, std::ui
         return countChannels([](const DmaChannel& channel) { return channel.callback().has_value(); });
     case Fk5simCounterGeneratorThreads:
         return countChannels([](const DmaChannel& channel) { return channel.threadAlive(); });
-    case Fk5simCounterOpenGrabbers:
+    case Fk5simCounterOpenGrabbers: {
+        std::lock_guard lock(registryMutex_);
         return static_cast<std::int64_t>(grabbers_.size());
+    }
+    case Fk5simCounterOpenMemoryHeads:
+        return openMemoryHeads_.load(std::memory_order_relaxed);
+    case Fk5simCounterRegisteredBuffers:
+        return registeredBuffers_.load(std::memory_order_relaxed);
+    case Fk5simCounterLibraryInits: {
+        std::lock_guard lock(registryMutex_);
+        return libraryInits_;
+    }
+    case Fk5simCounterLibraryFrees: {
+        std::lock_guard lock(registryMutex_);
+        return libraryFrees_;
+    }
     default:
         throw Failure(FkErrorInvalidArgument, "counter " + std::to_string(counter) + " is unknown");
     }
 }
 
-std::int32_t Simulator::boardIndexOf(FkGrabber* handle)
-{
-    std::lock_guard lock(shared_.mutex);
-    return grabber(handle).board().index;
-}
+std::int32_t Simulator::boardIndexOf(FkGrabber* handle) { return use(handle).grabber().board().index; }
 
 FkGrabber* Simulator::openGrabberOf(std::int32_t boardIndex)
 {
-    std::lock_guard lock(shared_.mutex);
-    for (const auto& [token, grabber] : grabbers_)
-        if (grabber->board().index == boardIndex)
-            return reinterpret_cast<FkGrabber*>(token);
-    return nullptr;
+    std::lock_guard lock(registryMutex_);
+    return grabbers_.handleOf(boardIndex);
 }
 
 } // namespace fk5

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "AppletDescription.h"
+#include "CallLatch.h"
 #include "DmaChannel.h"
 #include "EntryPoint.h"
 #include "Failure.h"
-#include "CallLatch.h"
 #include "FaultInjector.h"
 #include "Grabber.h"
+#include "GrabberTable.h"
 #include "Inventory.h"
 #include "framekit5/framekit5.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -18,6 +20,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace fk5 {
 
@@ -26,9 +30,12 @@ namespace fk5 {
 /// Each operation serves one entry point or control function; a failure is thrown as a Failure,
 /// which the exported function turns into its result and the handle's last error.
 ///
-/// Thread-safe: every operation takes AcquisitionShared::mutex, and gives it up before it joins
-/// a callback thread or waits for one. Handles are tokens that are never dereferenced nor
-/// reused, so unknown and freed handles are refused.
+/// Thread-safe. A DMA channel's calls and its callback thread take that channel's mutex, so that
+/// channels do not wait for each other; a call finds its grabber without a lock (GrabberTable).
+/// Locks are taken in the order registry, grabber, channel, and the leaf mutex of the null
+/// handle's errors last; no thread takes the registry while it holds a grabber in use, and none
+/// holds a lock while it joins a callback thread. Handles are tokens that are never dereferenced
+/// nor reused, so unknown and freed handles are refused.
 class Simulator {
 public:
     static Simulator& instance();
@@ -37,12 +44,13 @@ public:
     ~Simulator();
 
     /// Throws the failure armed for this call of `entry`, or the inventory's failure of the
-    /// board that `grabber` has open.
+    /// board that `grabber` has open. Takes no lock while nothing is armed.
     void checkArmedFailures(EntryPoint entry, FkGrabber* grabber);
     /// Keeps a failure as the last error of `grabber`, or of null when it is no open handle.
     void recordFailure(FkGrabber* grabber, const Failure& failure);
 
     std::int32_t initLibraries();
+    void freeLibraries();
     std::int32_t boardType(std::int32_t boardIndex);
     const char* boardNameByType(std::int32_t boardType, std::uint32_t form);
     FkGrabber* open(
@@ -96,34 +104,52 @@ public:
     FkGrabber* openGrabberOf(std::int32_t boardIndex);
 
 private:
+    using Stopping = std::vector<std::pair<DmaChannel*, std::thread>>;
+
     Simulator() = default;
 
+    // Require registryMutex_:
     const Inventory& inventory();
     void readInventory();
+    ChannelCounters totals();
+
     void checkBoardFailure(EntryPoint entry, const BoardEntry& board) const;
-    Grabber& grabber(FkGrabber* handle);
-    Grabber* findGrabber(FkGrabber* handle);
-    /// The memory head of a DMA channel: a head of the board, and the channel's own once a
-    /// channel has started into it.
-    MemoryHead& channelHead(Grabber& grabber, std::uint32_t dmaIndex, FkMemHead* head);
-    std::uintptr_t nextToken();
+    /// The grabber of an open handle, in use for a call on DMA channel `dmaIndex` (any number for
+    /// a call on none); throws a Failure (FkErrorInvalidHandle) otherwise.
+    GrabberTable::Use use(FkGrabber* handle, std::uint32_t dmaIndex = 0);
+    /// Runs work(channel, head) under the channel's mutex on the memory head of a DMA channel: a
+    /// head of the board, and the channel's own once a channel has started into it.
+    template <typename Work>
+    auto onChannelHead(Grabber& grabber, std::uint32_t dmaIndex, FkMemHead* head, Work&& work);
+    std::uintptr_t nextSerial() { return lastSerial_.fetch_add(1, std::memory_order_relaxed) + 1; }
     /// Throws when the caller is a callback thread, for operations that wait for them.
-    void refuseOnCallbackThread(const char* what) const;
-    /// Joins the given threads without the lock and lets their channels finish stopping.
-    void joinStopped(std::unique_lock<std::mutex>& lock, std::map<DmaChannel*, std::thread>& stopping);
+    void refuseOnCallbackThread(const char* what);
+    /// Tells every running channel of `grabber` to stop; requires no lock.
+    static Stopping beginStopping(Grabber& grabber);
+    /// Joins the given threads without a lock and lets their channels finish stopping.
+    static void joinStopped(Grabber& grabber, Stopping& stopping);
 
     AcquisitionShared shared_;
     FaultInjector faults_;
     simlatch::CallLatch latch_;
-    // Guarded by shared_.mutex:
+    GrabberTable grabbers_; // changed under registryMutex_
+    std::atomic<std::uintptr_t> lastSerial_{0x40}; // of the tokens of grabbers and memory heads
+    std::atomic<std::int64_t> openMemoryHeads_{0};
+    std::atomic<std::int64_t> registeredBuffers_{0};
+    std::atomic<bool> boardsFail_{false}; // a board of the inventory has failures; set with it
+
+    std::mutex registryMutex_; // guards the table's changes and the fields below
     std::optional<Inventory> inventory_;
     // The failure of the last read when it failed: a read again that fails the same way (the
     // adapter initialises the library twice for one set of channels) does not repeat its text.
     std::string inventoryFailureShown_;
-    std::map<std::uintptr_t, std::unique_ptr<Grabber>> grabbers_;
-    std::uintptr_t lastToken_ = 0x10000;
-    LastError nullError_;
+    ChannelCounters retiredTotals_; // of the DMA channels of the freed grabbers
+    std::int64_t libraryInits_ = 0;
+    std::int64_t libraryFrees_ = 0;
     std::set<std::string> boardNames_; // texts handed out by boardNameByType; never shrinks
+
+    std::mutex errorsMutex_; // a leaf: guards the two fields below
+    LastError nullError_;
     std::map<std::thread::id, std::string> descriptions_; // the last description each thread was given
 };
 

@@ -56,7 +56,10 @@ int32_t Fk_InitLibrariesEx(const char*, uint32_t flags)
 
 void Fk_FreeLibraries(void)
 {
-    serve<int32_t>(EntryPoint::Fk_FreeLibraries, nullptr, [](Simulator&) { return FkOk; });
+    serve<int32_t>(EntryPoint::Fk_FreeLibraries, nullptr, [](Simulator& s) {
+        s.freeLibraries();
+        return FkOk;
+    });
 }
 
 int32_t Fk_getBoardType(int32_t boardIndex)
@@ -71,12 +74,15 @@ const char* Fk_getBoardNameByType(int32_t boardType, uint32_t form)
         EntryPoint::Fk_getBoardNameByType, nullptr, [&](Simulator& s) { return s.boardNameByType(boardType, form); });
 }
 
+#ifndef FRAMEKIT5_WITHOUT_INIT_EX
+// Left out of the build that a binding must not count as loaded.
 FkGrabber* Fk_InitEx(const char* appletPath, int32_t boardIndex, int32_t reserved)
 {
     return serve<FkGrabber*>(EntryPoint::Fk_InitEx, nullptr, [&](Simulator& s) {
         return s.open(EntryPoint::Fk_InitEx, appletPath, boardIndex, reserved, fk5::AppletKind::Applet);
     });
 }
+#endif
 
 FkGrabber* Fk_InitConfigEx(const char* configurationPath, int32_t boardIndex, int32_t reserved)
 {

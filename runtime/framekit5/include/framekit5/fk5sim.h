@@ -31,7 +31,17 @@ enum Fk5simCounter {
     /* Now, for the whole process; grabber and DMA index are not used. */
     Fk5simCounterOpenGrabbers = 7,
     /* As the first four: pictures larger than the free buffer they found, which were not written. */
-    Fk5simCounterOversizedPictures = 8
+    Fk5simCounterOversizedPictures = 8,
+    /* Now, for the whole process; grabber and DMA index are not used. What a caller took and has
+     * not given back: memory heads of Fk_AllocMemHead not freed with Fk_FreeMemHead, and buffers
+     * of Fk_AddMem not deleted with Fk_DelMem. Freeing a memory head or its grabber gives back
+     * neither its buffers nor itself: what a caller left behind stays counted. */
+    Fk5simCounterOpenMemoryHeads = 9,
+    Fk5simCounterRegisteredBuffers = 10,
+    /* Since the library was loaded: calls of Fk_InitLibraries and Fk_InitLibrariesEx that
+     * succeeded, and calls of Fk_FreeLibraries that ended one (a free with none open is refused). */
+    Fk5simCounterLibraryInits = 11,
+    Fk5simCounterLibraryFrees = 12
 };
 
 /* Delivers `count` pictures on a started DMA channel now, one after the other on its callback

@@ -182,7 +182,9 @@ enum FkAppletInfoCode { FkAppletInfoDmaCount = 1872 };
 
 /* Library. The inventory of boards is read by the first call that needs it, and again by
  * Fk_InitLibraries while no board is open. The root argument is accepted and not needed: the
- * library knows its own runtime tree. */
+ * library knows its own runtime tree. Each Fk_FreeLibraries ends one Fk_InitLibraries or
+ * Fk_InitLibrariesEx that succeeded; one with none left to end is refused (its last error is
+ * that of the null handle). */
 FK5_API int32_t Fk_InitLibraries(const char* root);
 FK5_API int32_t Fk_InitLibrariesEx(const char* root, uint32_t flags); /* flags: 0 */
 FK5_API void Fk_FreeLibraries(void);
@@ -196,7 +198,8 @@ FK5_API const char* Fk_getBoardNameByType(int32_t boardType, uint32_t form); /* 
 FK5_API FkGrabber* Fk_InitEx(const char* appletPath, int32_t boardIndex, int32_t reserved);
 FK5_API FkGrabber* Fk_InitConfigEx(const char* configurationPath, int32_t boardIndex, int32_t reserved);
 /* Stops every DMA channel of the board (waiting for its callback thread), forgets its memory
- * heads and closes the board. Refused on the callback thread. */
+ * heads (which stay counted as not freed, see fk5sim.h) and closes the board. Refused on the
+ * callback thread. */
 FK5_API int32_t Fk_FreeGrabber(FkGrabber* grabber);
 
 /* Buffers. The caller owns the memory; the library writes into a buffer only while a DMA
@@ -210,10 +213,10 @@ FK5_API int32_t Fk_AddMem(FkGrabber* grabber, void* buffer, uint64_t size, uint6
 FK5_API int32_t Fk_DelMem(FkGrabber* grabber, FkMemHead* memHead, uint64_t bufferIndex);
 
 /* Parameters. `index` is the DMA index, or the process index for the process parameters (0 for
- * FkParamProcessCount). The untyped calls use the parameter's own type. The typed read takes the
- * parameter's own type; the typed write converts between the integer types when the value fits.
- * Both pass an FkTypeSize value as FkTypeUInt64 and refuse the type code FkTypeSize itself. A
- * string parameter is written as the text itself. */
+ * FkParamProcessCount). The untyped calls use the parameter's own type. The typed calls take the
+ * parameter's own type code and refuse any other, with one exception: they pass an FkTypeSize
+ * value as FkTypeUInt64 and refuse the type code FkTypeSize itself. A string parameter is
+ * written as the text itself. */
 FK5_API int32_t Fk_getParameterIdByName(FkGrabber* grabber, const char* name); /* the id, negative: none */
 FK5_API int32_t Fk_setParameter(FkGrabber* grabber, int32_t parameter, const void* value, uint32_t index);
 FK5_API int32_t Fk_setParameterWithType(FkGrabber* grabber, int32_t parameter, const void* value, uint32_t index,
