@@ -84,7 +84,8 @@ private:
     /// that goes.
     static void stopAcquiringPorts(const ChannelTable& channels);
 
-    // The three fields change only in load (add) and in the destructor (the class's threading).
+    // These three change only in load (add) and in the destructor (the class's threading); only
+    // the entries' marks change meanwhile, atomically.
     std::shared_ptr<BoardContainer> boardContainer_;
     // The last id given; ids are never reused within one registry.
     std::uint64_t lastId_ = 0;
