@@ -18,7 +18,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -204,7 +203,8 @@ void requireLibraryCall(const Rig& rig, int callsBefore, bool parsed)
             "the library receives the bound camera's handle and the key's name");
 }
 
-/// Whether the value of `text` converts for `value`, and if so whether the library received it.
+/// Whether the value of `text` converts for `value`, and if so whether the library received it:
+/// integers as strtoll reads them, floats as a standard input stream reads them (ReferenceNumbers.h).
 struct Conversion {
     bool parsed = true;
     bool (*received)(const std::string& text) = nullptr;
@@ -220,7 +220,11 @@ Conversion conversionOf(Value value, const std::string& text)
                 }};
     }
     case Value::Float:
-        return {fuzz::referenceFloat(text).value.has_value(), nullptr};
+        return {fuzz::streamFloat(text).has_value(), [](const std::string& written) {
+                    // Bit for bit: the nearest double, and the sign of a zero.
+                    const double expected = *fuzz::streamFloat(written);
+                    return std::memcmp(&library.writtenFloat, &expected, sizeof expected) == 0;
+                }};
     case Value::Boolean:
         return {text == "True" || text == "False",
             [](const std::string& written) { return library.writtenFlag == (written == "True" ? 1 : 0); }};
@@ -236,25 +240,7 @@ void writeValue(FuzzedDataProvider& input, Rig& rig, HostBuffer& error)
     const int callsBefore = library.calls;
     const bool written = hostCall(
         error, [&] { rig.features->writeValue(kValueFeatures[static_cast<std::size_t>(value)], text.c_str()); });
-    Conversion conversion = conversionOf(value, text);
-    if (value == Value::Float) {
-        // A value beyond the range of double is refused; one too small to be held exactly may
-        // be taken (as the nearest double) or refused.
-        const fuzz::ReferenceFloat reference = fuzz::referenceFloat(text);
-        const bool tooLarge = reference.value && std::isinf(*reference.value);
-        const bool tooSmall = reference.rangeError && !tooLarge;
-        if (tooLarge)
-            conversion.parsed = false;
-        if (tooSmall && written)
-            require(std::fabs(library.writtenFloat) <= 2.2250738585072014e-308, "a tiny value stays tiny");
-        if (tooSmall)
-            conversion.parsed
-                = written || errorText(error) != expectedFailure(rig, "Feature could not be written. (", false);
-        else if (conversion.parsed && library.calls != callsBefore) {
-            require(std::memcmp(&library.writtenFloat, &*reference.value, sizeof(double)) == 0,
-                "a float text reaches the library as the nearest double, its sign kept");
-        }
-    }
+    const Conversion conversion = conversionOf(value, text);
     requireLibraryCall(rig, callsBefore, conversion.parsed);
     const bool succeeds = rig.shown && conversion.parsed && rig.reachesLibrary() && library.status == 0;
     require(written == succeeds, "a write succeeds exactly when the text converts and the library takes it");

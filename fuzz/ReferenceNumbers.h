@@ -1,14 +1,16 @@
 #pragma once
-// The adapter's number rules for host texts, told by the C library's own conversions, against
+// The adapter's number rules for host texts, told by the standard library's own conversions
+// (the C library's for integers, a standard input stream's for floating-point numbers), against
 // which the fuzz targets compare what the adapter took from a text. Reentrant.
 
 #include <cerrno>
-#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <locale>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace fuzz {
@@ -45,32 +47,17 @@ template <std::integral Value> std::optional<Value> referenceInteger(const std::
     }
 }
 
-/// What a decimal floating-point text must give: strtod's value, except that a hexadecimal form
-/// reads as its leading zero and "inf" and "nan" are no numbers. `rangeError` tells that strtod
-/// found the value beyond the range of double (too large, or too small to be held exactly).
-struct ReferenceFloat {
-    std::optional<double> value;
-    bool rangeError = false;
-};
-
-inline ReferenceFloat referenceFloat(const std::string& text)
+/// The value of a decimal floating-point text as formatted input of a double from a standard
+/// input stream reads it, in the classic locale; none where the stream fails.
+inline std::optional<double> streamFloat(const std::string& text)
 {
-    std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
-    if (start == std::string::npos)
-        return {};
-    const bool negative = text[start] == '-';
-    if (negative || text[start] == '+')
-        ++start;
-    if (start >= text.size() || !((text[start] >= '0' && text[start] <= '9') || text[start] == '.'))
-        return {};
-    if (text.compare(start, 2, "0x") == 0 || text.compare(start, 2, "0X") == 0)
-        return {negative ? -0.0 : 0.0, false};
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str() + start, &end);
-    if (end == text.c_str() + start)
-        return {};
-    return {negative ? -value : value, errno == ERANGE};
+    std::istringstream stream(text);
+    stream.imbue(std::locale::classic());
+    double value = 0;
+    stream >> value;
+    if (stream.fail())
+        return std::nullopt;
+    return value;
 }
 
 } // namespace fuzz

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: installs what the build needs, builds tvk-host with the adapter and the runtime
 # tree (normal build in build/), points the applet variables at the sample applets, lists the
-# channels and grabs images from a GigE Vision and a GenICam channel into build/images/.
+# channels and grabs images from a GigE Vision and a GenICam channel into build/images/gige/ and
+# build/images/genicam/.
 #   scripts/run.sh                   that
 #   scripts/run.sh <arguments>       tvk-host <arguments> in the same set-up instead, for example
 #                                    scripts/run.sh features 0
@@ -36,11 +37,12 @@ fi
 echo "== tvk-host channels"
 "$tool" channels
 images=$PWD/build/images
-rm -rf "$images"
+# Only the folders that this job writes are emptied: others there, from grabs by hand, stay.
+rm -rf "$images/gige" "$images/genicam"
 echo "== tvk-host grab 0 (GigE Vision board, gray)"
 "$tool" grab 0 --count 5 --out "$images/gige"
 echo "== tvk-host grab 1 (GenICam board, RGB)"
 "$tool" grab 1 --count 5 --out "$images/genicam"
 echo "== the images are in $images:"
-ls "$images"/*
+ls "$images/gige" "$images/genicam"
 echo "== the adapter's log is in $TRACE_HUB_FILE"

@@ -3,6 +3,7 @@
 #include "features/XAVException.h"
 
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -104,6 +105,7 @@ void CameraConnector::beginSession()
 
 void CameraConnector::refreshState()
 {
+    selection_ = {portIndexFeature_->getValue(), cameraIndexFeature_->getValue()};
     if (!initialized_) {
         setState(ConnectorState::Uninitialized);
         return;
@@ -112,7 +114,7 @@ void CameraConnector::refreshState()
     logTrace(getLogger(), kSource, kFoundPortsTraceLine, "Connector State (found ports): ", portCount);
     portCountFeature_->setValue(portCount);
     // A negative PortIndex, widened with its sign and compared unsigned, is out of range.
-    const auto selected = static_cast<std::uint64_t>(static_cast<std::int64_t>(portIndex()));
+    const auto selected = static_cast<std::uint64_t>(static_cast<std::int64_t>(selection_.port));
     if (portCount == 0) {
         setState(ConnectorState::NoPorts);
         return;
@@ -127,7 +129,7 @@ void CameraConnector::refreshState()
     logTrace(getLogger(), kSource, kFoundCamerasTraceLine, "Connector State (found cameras): ", cameraCount);
     if (cameraCount == 0)
         setState(ConnectorState::NoCamera);
-    else if (cameraIndexFeature_->getValue() >= cameraCount)
+    else if (selection_.camera >= cameraCount)
         setState(ConnectorState::NoCameraSelected);
     else
         setState(port->isConnected() ? ConnectorState::CameraConnected : ConnectorState::CameraDetected);
@@ -185,17 +187,24 @@ void CameraConnector::setState(ConnectorState state)
     state_.store(state, std::memory_order_release);
 }
 
+std::shared_ptr<CamPort> CameraConnector::portAt(std::int32_t portIndex) const
+{
+    if (portIndex < 0 || static_cast<std::size_t>(portIndex) >= ports_.size())
+        return nullptr;
+    return std::next(ports_.begin(), portIndex)->second;
+}
+
 std::weak_ptr<CamPort> CameraConnector::selectedPort() const
 {
-    const auto port = ports_.find(portIndex());
-    if (port == ports_.end())
+    std::shared_ptr<CamPort> port = portAt(selection_.port);
+    if (!port)
         throw XAVException("Selected port is not available.");
-    return port->second;
+    return port;
 }
 
 std::weak_ptr<Camera> CameraConnector::selectedCamera() const
 {
-    return selectedPort().lock()->getStrategy().lock()->camera(cameraIndexFeature_->getValue());
+    return selectedPort().lock()->getStrategy().lock()->camera(selection_.camera);
 }
 
 void CameraConnector::startAcquisition() { portForAcquisition("start").startAcquisition(); }
@@ -204,10 +213,11 @@ void CameraConnector::stopAcquisition() { portForAcquisition("stop").stopAcquisi
 
 CamPort& CameraConnector::portForAcquisition(const char* action) const
 {
-    const std::int32_t index = portIndex();
-    const auto port = ports_.find(index);
-    if (port == ports_.end())
+    const std::int32_t index = portIndexFeature_->getValue();
+    const std::shared_ptr<CamPort> port = portAt(index);
+    if (!port)
         throw XAVException(std::string("Cannot ") + action + " aquisition: camera port index (" + std::to_string(index)
             + ") is invalid");
-    return *port->second;
+    // The map keeps the port while the lock is held.
+    return *port;
 }

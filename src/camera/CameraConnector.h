@@ -65,7 +65,9 @@ public:
     ConnectorState getState() const { return state_.load(std::memory_order_acquire); }
 
 protected:
-    /// Port index (the key) to port; walked in ascending key order.
+    /// The ports under their own index (CamPort::getPortIndex, the key), in ascending key order:
+    /// PortIndex counts them in this order from 0, whatever their keys, and the detection walks
+    /// them in it.
     using PortMap = std::map<std::int64_t, std::shared_ptr<CamPort>>;
 
     /// Builds the container and the ten features, of which only "InitializeCameraConnector" is
@@ -74,24 +76,23 @@ protected:
     CameraConnector();
 
     /// Recomputes the state from the ports, PortIndex, the selected port's cameras and
-    /// CameraIndex, and applies it with setState. XAVException "Selected port is not available."
-    /// when PortIndex is below the number of ports but no port has it as its key; PortCount is
-    /// updated then and the state is kept.
+    /// CameraIndex, and applies it with setState. PortIndex and CameraIndex are read once, at
+    /// the start: a host writes them before it takes the lock, and a write that lands meanwhile
+    /// takes effect in the refresh of its own observer, which follows.
     void refreshState() REQUIRES(*lock());
-    /// Applies `state`: first, through this virtual function, the state that it builds on
-    /// (ConnectorState), so that an override runs at every level, then its own changes of
-    /// features and values; last the state is stored. A code outside ConnectorState changes
-    /// nothing but the stored state.
+    /// Applies `state` for the selection that the refresh read: first, through this virtual
+    /// function, the state that it builds on (ConnectorState), so that an override runs at every
+    /// level, then its own changes of features and values; last the state is stored. A code
+    /// outside ConnectorState changes nothing but the stored state.
     virtual void setState(ConnectorState state) REQUIRES(*lock());
-    /// The port whose key is PortIndex; XAVException "Selected port is not available." when
-    /// there is none.
+    /// The port that the refresh's PortIndex counts to; XAVException "Selected port is not
+    /// available." when there is none (the states that name a port rule that out).
     std::weak_ptr<CamPort> selectedPort() const REQUIRES(*lock());
 
     const std::shared_ptr<ConnectorLock>& lock() const { return lock_; }
     PortMap& ports() REQUIRES(*lock()) { return ports_; }
     const std::weak_ptr<AppletWrapper>& applet() const { return applet_; }
     const std::weak_ptr<BoardWrapper>& board() const { return board_; }
-    std::int32_t portIndex() const { return portIndexFeature_->getValue(); }
     CameraConfigurator& configurator() const { return *configurator_; }
     /// The back-end's configurator (its features' host calls hold lock()); its features follow
     /// the connector's own. Called once by the derived constructor, before refreshState.
@@ -116,15 +117,17 @@ private:
     virtual void detect() REQUIRES(*lock()) = 0;
     virtual void initialize() REQUIRES(*lock()) = 0;
     virtual void close() REQUIRES(*lock()) = 0;
-    /// The actions of "StartAcquisition" and "StopAcquisition": the port whose key is PortIndex
+    /// The actions of "StartAcquisition" and "StopAcquisition": the port that PortIndex counts to
     /// starts or stops its camera; XAVException "Cannot start aquisition: camera port index
     /// (<PortIndex>) is invalid" (or "stop") without such a port.
     void startAcquisition() REQUIRES(*lock());
     void stopAcquisition() REQUIRES(*lock());
     CamPort& portForAcquisition(const char* action) const REQUIRES(*lock());
+    /// The port that `portIndex` counts to in key order, or null.
+    std::shared_ptr<CamPort> portAt(std::int32_t portIndex) const REQUIRES(*lock());
 
-    /// The camera at CameraIndex of the selected port; the invariants of the states that name a
-    /// camera guarantee that there is one.
+    /// The camera at the refresh's CameraIndex of the selected port; the invariants of the states
+    /// that name a camera guarantee that there is one.
     std::weak_ptr<Camera> selectedCamera() const REQUIRES(*lock());
     std::shared_ptr<CommandFeature> makeCommand(
         const char* name, const char* description, void (CameraConnector::*action)());
@@ -137,6 +140,12 @@ private:
     std::weak_ptr<AppletWrapper> applet_;
     std::weak_ptr<BoardWrapper> board_;
     PortMap ports_ GUARDED_BY(*lock());
+    /// PortIndex and CameraIndex as the current refresh read them.
+    struct Selection {
+        std::int32_t port = 0;
+        std::uint64_t camera = 0;
+    };
+    Selection selection_ GUARDED_BY(*lock());
     std::shared_ptr<CommandFeature> initializeFeature_;
     std::shared_ptr<CommandFeature> closeFeature_;
     std::shared_ptr<FeatureObserverCallback> portIndexObserver_;

@@ -10,8 +10,6 @@
 #include "framekit/BoardWrapper.h"
 #include "netcamkit/netcamkit.h"
 
-#include <vector>
-
 EthCameraConnector::EthCameraConnector() : actionCommands_(std::make_shared<EthActionCommands>(lock()))
 {
     installConfigurator(std::make_shared<EthCameraConfigurator>(lock()));
@@ -56,20 +54,20 @@ void EthCameraConnector::buildPortMap()
     ports().clear();
     for (const std::shared_ptr<AppletProcess>& process : applet->getProcesses()) {
         const std::int32_t cameraPortCount = process->getCameraPortCount();
-        std::vector<std::shared_ptr<CamPort>> made;
         for (std::int32_t position = 0; position < cameraPortCount; ++position) {
             try {
                 const std::int32_t cameraIndex = process->getCameraIndex(static_cast<std::uint32_t>(position));
+                // Camera ports of one camera index reach one netcamkit port, which one port serves.
+                if (ports().contains(cameraIndex))
+                    continue;
                 std::shared_ptr<CamPort> port
                     = EthCamPort::create(static_cast<std::uint32_t>(cameraIndex), boardHandle_);
                 port->init();
-                made.push_back(std::move(port));
+                ports().emplace(cameraIndex, std::move(port));
             } catch (...) {
                 // A camera port that cannot be made is left out; the others serve.
             }
         }
-        for (std::shared_ptr<CamPort>& port : made)
-            ports().insert_or_assign(static_cast<std::int32_t>(port->getPortIndex()), std::move(port));
     }
     refreshState();
 }
@@ -113,9 +111,14 @@ void EthCameraConnector::setState(ConnectorState state)
     CameraConnector::setState(state);
     if (state != ConnectorState::CameraConnected)
         return;
+    const std::shared_ptr<CamPort> port = selectedPort().lock();
+    const std::shared_ptr<Camera> camera = port->getStrategy().lock()->camera(0).lock();
+    const auto* ethCamera = dynamic_cast<const EthCamera*>(camera.get());
+    if (ethCamera == nullptr)
+        return;
+    // The netcamkit port is the port's own index, whatever PortIndex counted to. Shown last, so
+    // that the features never offer a call without the camera's handle.
+    actionCommands_->setPortIndex(port->getPortIndex());
+    actionCommands_->setCameraHandle(ethCamera->getHandle());
     actionCommands_->showFeatures();
-    actionCommands_->setPortIndex(static_cast<std::uint32_t>(portIndex()));
-    const std::shared_ptr<Camera> camera = selectedPort().lock()->getStrategy().lock()->camera(0).lock();
-    if (const auto* ethCamera = dynamic_cast<const EthCamera*>(camera.get()))
-        actionCommands_->setCameraHandle(ethCamera->getHandle());
 }

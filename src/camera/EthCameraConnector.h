@@ -7,11 +7,13 @@
 #include <memory>
 
 /// The camera connector of applets on GigE Vision frame grabbers, over netcamkit. Initialize
-/// opens the board by its index and builds one port per camera port of every applet process,
-/// keyed by the camera index that the frame grabber gives for it (so PortIndex names the
-/// netcamkit port); detect then looks for a camera on each port. Camera parameters go through
-/// an EthCameraConfigurator, ACTION commands through an EthActionCommands, whose features are
-/// shown only in state CameraConnected, with the handle of the selected camera.
+/// opens the board by its index and builds one port per camera index that the frame grabber
+/// gives for the camera ports of the applet's processes, keyed by it: the port's netcamkit port.
+/// PortIndex counts the ports in ascending camera index from 0, so every port can be selected
+/// whatever the camera indices are (0 … n-1 select their own camera index). Detect then looks for
+/// a camera on each port. Camera parameters go through an EthCameraConfigurator, ACTION commands
+/// through an EthActionCommands, whose features are shown only in state CameraConnected, for the
+/// selected port's netcamkit port and the handle of its camera.
 class EthCameraConnector final : public CameraConnector {
 public:
     /// State Uninitialized, the board closed; the factory then gives the applet and the board.
@@ -33,12 +35,12 @@ private:
     /// initialized" when the board is not open.
     void close() override REQUIRES(*lock());
     /// Hides the ACTION commands and clears their camera handle at every level; in
-    /// CameraConnected shows them for the selected port and its camera.
+    /// CameraConnected shows them for the selected port's netcamkit port and its camera.
     void setState(ConnectorState state) override REQUIRES(*lock());
-    /// The ports of every camera port of the applet's processes, in process order; a camera port
-    /// that cannot be made is left out, and a later one with the same camera index replaces an
-    /// earlier one. XAVException "No applet is loaded!" when the applet is gone; a process whose
-    /// camera-port count cannot be read ends the build with that failure.
+    /// One port per camera index of the camera ports of the applet's processes; a camera port
+    /// that cannot be made is left out, and one whose camera index has a port already adds none.
+    /// XAVException "No applet is loaded!" when the applet is gone; a process whose camera-port
+    /// count cannot be read ends the build with that failure.
     void buildPortMap() REQUIRES(*lock());
     /// Frees the board after the ports went, and returns to state Uninitialized.
     void closeBoard() REQUIRES(*lock());

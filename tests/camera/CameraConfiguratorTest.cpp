@@ -175,6 +175,11 @@ TEST_P(CameraConfiguratorTest, TextsConvertAsTheHostExpectsAndATextThatDoesNotCo
         {"Gain", "CameraFloatValue", "-0.00001", "-1e-05"},
         {"Gain", "CameraFloatValue", "2.5e3x", "2500"},
         {"Gain", "CameraFloatValue", "1e400", refused},
+        // An exponent begun is part of the number, as a stream reads it: without digits the text
+        // fails; a value too small for a double is 0.
+        {"Gain", "CameraFloatValue", "1e", refused},
+        {"Gain", "CameraFloatValue", "1e+", refused},
+        {"Gain", "CameraFloatValue", "1e-400", "0"},
         {"Gain", "CameraFloatValue", "inf", refused},
         {"Gain", "CameraFloatValue", ".", refused},
         {"LongText", "CameraStringValue", std::nullopt, std::string(255, 'a')},

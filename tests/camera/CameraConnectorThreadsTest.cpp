@@ -11,6 +11,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace connector_test;
@@ -113,4 +114,56 @@ TEST_F(CameraConnectorThreadsTest, ACloseThatFreesTheBoardHoldsOffACommandAndAPa
     EXPECT_EQ(rig_.state(), ConnectorState::Uninitialized);
     EXPECT_FALSE(journalHas("Eth_sendActionCommand"));
     EXPECT_FALSE(journalHas("Eth_getStringValue"));
+}
+
+// A host write of a selection lands on another channel while a refresh is paused inside
+// netcamkit, reading the name of the camera that it selects: the refresh ends on the selection it
+// began with, and the write's own refresh follows it.
+TEST(CameraConnectorSelection, ASelectionWrittenDuringARefreshTakesEffectInARefreshOfItsOwn)
+{
+    const ConnectorRig rig{R"({"boards": [{"type": 4354, "cameraPorts": [
+        {"cameras": [{"name": "Left camera"}]}, {"cameras": []}]}]})",
+        appletWithCameraPorts("0 1")};
+    const NetcamkitControl netcamkit;
+    FeatureContainer channel;
+    channel.addFeatures(rig.features());
+    const auto valueOf = [&](const char* name) {
+        char value[kHostTextBufferSize];
+        channel.readValue(name, value);
+        return std::string(value);
+    };
+    rig.execute("InitializeCameraConnector");
+    rig.execute("Detect");
+    ASSERT_EQ(rig.state(), ConnectorState::CameraConnected);
+
+    const struct {
+        const char* feature;
+        const char* value;
+        ConnectorState state;
+    } writes[] = {
+        {"CameraIndex", "1", ConnectorState::NoCameraSelected},
+        {"PortIndex", "1", ConnectorState::NoCamera},
+    };
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.feature);
+        ASSERT_EQ(netcamkit.holdNextCall("Eth_getCameraInfo"), 0);
+        auto refresh = std::async(
+            std::launch::async, [&] { return failureText<XAVException>([&] { rig.write("CameraIndex", "0"); }); });
+        ASSERT_EQ(netcamkit.awaitHeldCall(5000), 0);
+        auto written = std::async(std::launch::async,
+            [&] { return failureText<XAVException>([&] { channel.writeValue(write.feature, write.value); }); });
+        // The value is stored at once; its refresh waits for the connector.
+        const auto deadline = std::chrono::steady_clock::now() + kReady;
+        while (valueOf(write.feature) != write.value && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        const bool stored = valueOf(write.feature) == write.value;
+        netcamkit.releaseHeldCall();
+        ASSERT_TRUE(stored);
+
+        EXPECT_EQ(refresh.get(), "(nothing raised)");
+        EXPECT_EQ(written.get(), "(nothing raised)");
+        EXPECT_EQ(rig.state(), write.state);
+        rig.write(write.feature, "0");
+        ASSERT_EQ(rig.state(), ConnectorState::CameraConnected);
+    }
 }

@@ -1,6 +1,7 @@
 // The camera connector's state machine and the GigE Vision connector against the framekit5 and
 // netcamkit stand-ins: which features each state offers, the traces of a refresh, the way from
-// state 1 to 7 and back, and what a failed refresh or initialize leaves behind.
+// state 1 to 7 and back, ports of any camera indices, and what a failed detection or initialize
+// and the connector's destruction leave behind.
 #include "camera/EthCameraConnector.h"
 #include "ConnectorRig.h"
 #include "features/XAVException.h"
@@ -282,88 +283,115 @@ TEST_F(EthCameraConnectorTest, OutsideState7TheActionCommandsAreHiddenAndKeepThe
     EXPECT_EQ(rig_.read("EthActionCommand_GroupIndexRemote"), "3");
 }
 
-// Camera indices 0 and 2: ports keyed 0 and 2, so PortIndex 1 is below the number of ports but
-// names no port.
-TEST(EthCameraConnectorGaps, AFailedRefreshAfterADetectionLeavesNothingBoundToTheReleasedCamera)
+// A camera on each of netcamkit's camera ports 0, 1 and 2.
+constexpr const char* kThreeCameras = R"({"boards": [{"type": 4354, "cameraPorts": [
+    {"cameras": [{"name": "Left camera"}]}, {"cameras": [{"name": "Right camera"}]},
+    {"cameras": [{"name": "Far camera"}]}]}]})";
+const std::vector<std::string> kThreeCameraNames{"Left camera", "Right camera", "Far camera"};
+
+// PortIndex counts the ports in the order of their camera indices, whatever those are, and the
+// library calls go to the camera index of the selected port.
+TEST(EthCameraConnectorLayouts, EveryPortIsReachableWhateverTheCameraIndicesOfTheCameraPorts)
 {
-    const ConnectorRig rig{R"({"boards": [{"type": 4354, "cameraPorts": [
-        {"cameras": [{"name": "Left camera"}]}, {"cameras": []}, {"cameras": [{"name": "Far camera"}]}]}]})",
-        appletWithCameraPorts("0 2")};
+    struct Layout {
+        const char* cameraPorts;
+        std::vector<std::uint32_t> cameraIndexOfPort; // under PortIndex 0, 1, …
+    };
+    // Two camera ports with one camera index reach one netcamkit port: one port serves them.
+    const std::vector<Layout> layouts{{"0 2", {0, 2}}, {"1", {1}}, {"2 0 0", {0, 2}}};
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.cameraPorts);
+        const ConnectorRig rig{kThreeCameras, appletWithCameraPorts(layout.cameraPorts)};
+        const NetcamkitControl netcamkit;
+        rig.execute("InitializeCameraConnector");
+        EXPECT_EQ(rig.state(), ConnectorState::NoCamera);
+        rig.execute("Detect");
+        EXPECT_EQ(rig.read("PortCount"), std::to_string(layout.cameraIndexOfPort.size()));
+        for (std::size_t portIndex = 0; portIndex < layout.cameraIndexOfPort.size(); ++portIndex) {
+            const std::string cameraIndex = std::to_string(layout.cameraIndexOfPort[portIndex]);
+            SCOPED_TRACE("PortIndex " + std::to_string(portIndex));
+            rig.write("PortIndex", std::to_string(portIndex));
+            ASSERT_EQ(rig.state(), ConnectorState::CameraConnected);
+            EXPECT_EQ(rig.read("CameraName"), kThreeCameraNames[layout.cameraIndexOfPort[portIndex]]);
+            netcamkit.clearJournal();
+            rig.execute("StartAcquisition");
+            rig.execute("StopAcquisition");
+            rig.execute("EthActionCommand_Send");
+            const std::string camera = "camera 0/" + cameraIndex + "/0";
+            EXPECT_EQ(lines(netcamkit.journal()),
+                (std::vector<std::string>{"Eth_startAcquisition " + camera + " = 0",
+                    "Eth_stopAcquisition " + camera + " = 0", "Eth_sendActionCommand port 0/" + cameraIndex + " = 0"}));
+        }
+        rig.write("PortIndex", std::to_string(layout.cameraIndexOfPort.size()));
+        EXPECT_EQ(rig.state(), ConnectorState::NoPortSelected);
+    }
+}
+
+TEST(EthCameraConnectorDetection, AWalkThatFailsAtAPortLeavesThePortsAfterItWithTheirCameras)
+{
+    const ConnectorRig rig{kThreeCameras, appletWithCameraPorts("0 1 2")};
     const NetcamkitControl netcamkit;
     rig.execute("InitializeCameraConnector");
     rig.execute("Detect");
+    rig.write("PortIndex", "1");
     ASSERT_EQ(rig.state(), ConnectorState::CameraConnected);
-    // The detection walks the ports there are; a missing key stops nothing.
-    const std::vector<std::string> detection = lines(netcamkit.journal());
-    EXPECT_NE(std::find(detection.begin(), detection.end(), "Eth_connectCamera camera 0/2/0 = 0"), detection.end());
-
-    EXPECT_EQ(failureText<XAVException>([&] { rig.write("PortIndex", "1"); }),
-        "Feature could not be written. (Selected port is not available.)");
-    EXPECT_EQ(rig.state(), ConnectorState::CameraConnected);
-    EXPECT_EQ(rig.read("PortIndex"), "1");
-    EXPECT_EQ(failureText<XAVException>([&] { rig.execute("StartAcquisition"); }),
-        "Command could not be executed. (Cannot start aquisition: camera port index (1) is invalid)");
-    EXPECT_EQ(failureText<XAVException>([&] { rig.execute("StopAcquisition"); }),
-        "Command could not be executed. (Cannot stop aquisition: camera port index (1) is invalid)");
-
-    // Detecting again releases the selected camera; the refresh fails once more.
-    EXPECT_EQ(failureText<XAVException>([&] { rig.execute("Detect"); }),
-        "Command could not be executed. (Selected port is not available.)");
     netcamkit.clearJournal();
-    EXPECT_EQ(failureText<XAVException>([&] { rig.write("EthActionCommand_DeviceKeyRemote", "5"); }),
-        "Feature could not be written. (Feature is not available.)");
-    EXPECT_EQ(failureText<XAVException>([&] { rig.execute("EthActionCommand_Send"); }),
-        "Command could not be executed. (Feature is not available.)");
-    EXPECT_FALSE(rig.features()->getFeature("CameraStringValue")->isAvailable());
-    EXPECT_TRUE(lines(netcamkit.journal()).empty());
 
-    // A refresh that succeeds shows them again, for the new camera.
+    // The count of port 0 fails: its camera is gone, the walk ends there, and the refresh names
+    // the camera that port 1 still holds.
+    ASSERT_EQ(netcamkit.failNextCalls("Eth_getCameraCount", EthErrorNotDiscovered, 1), 0);
+    EXPECT_EQ(failureText([&] { rig.execute("Detect"); }),
+        "Eth_getCameraCount failed: no camera discovery has run on the board");
+    EXPECT_EQ(lines(netcamkit.journal()),
+        (std::vector<std::string>{"Eth_disconnectCamera camera 0/0/0 = 0", "Eth_releaseCamera handle 0 = 0",
+            "Eth_discoverCameras board 0 = 0", "Eth_getCameraCount port 0/0 = -3040",
+            "Eth_getErrorDescription status -3040 = 0", "Eth_getCameraInfo camera 0/1/0 = 0"}));
+    EXPECT_EQ(rig.state(), ConnectorState::CameraConnected);
+    EXPECT_EQ(rig.read("CameraName"), "Right camera");
+    rig.write("PortIndex", "2");
+    EXPECT_EQ(rig.state(), ConnectorState::CameraConnected);
     rig.write("PortIndex", "0");
-    ASSERT_EQ(rig.state(), ConnectorState::CameraConnected);
-    rig.write("EthActionCommand_DeviceKeyRemote", "5");
-    std::uint32_t deviceKey = 0;
-    ASSERT_EQ(netcamkit.actionSetting(0, 0, 0, "actionDeviceKey", deviceKey), 0);
-    EXPECT_EQ(deviceKey, 5u);
+    EXPECT_EQ(rig.state(), ConnectorState::NoCamera);
+}
+
+TEST(EthCameraConnectorTearDown, ADestroyedConnectorReleasesItsCamerasBeforeItFreesTheBoard)
+{
+    const NetcamkitControl netcamkit;
+    {
+        const ConnectorRig rig{kThreeCameras, appletWithCameraPorts("0 1 2")};
+        rig.execute("InitializeCameraConnector");
+        rig.execute("Detect");
+        ASSERT_EQ(netcamkit.counter(NcksimCounterOpenCameraHandles), 3);
+        netcamkit.clearJournal();
+    }
+    const std::vector<std::string> journal = lines(netcamkit.journal());
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.back(), "Eth_freeBoard board 0 = 0");
+    EXPECT_EQ(netcamkit.counter(NcksimCounterOpenBoards), 0);
+    EXPECT_EQ(netcamkit.counter(NcksimCounterOpenCameraHandles), 0);
+    // None left connected for the board to disconnect, none released after it.
+    EXPECT_EQ(netcamkit.counter(NcksimCounterCamerasConnectedAtFree), 0);
+    EXPECT_EQ(netcamkit.counter(NcksimCounterStrayReleases), 0);
 }
 
 TEST(EthCameraConnectorInitialize, AnInitializeThatFailsAfterTheBoardOpenedFreesItSoThatTheNextOneTriesAgain)
 {
-    struct Case {
-        const char* what;
-        const char* cameraPorts;
-        bool refuseCameraPortCount;
-        std::string failure;
-    };
-    const std::vector<Case> cases{
-        {"camera-port count refused", "0 1", true, "Cannot get the number of cam ports"},
-        // Ports keyed 1 and 2: PortIndex 0 is below their number but names none.
-        {"no port under PortIndex 0", "1 2", false, "Command could not be executed. (Selected port is not available.)"},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.what);
-        const ConnectorRig rig{kRig, appletWithCameraPorts(test.cameraPorts)};
-        const NetcamkitControl netcamkit;
-        framekit_test::StandInControl framekit;
-        if (test.refuseCameraPortCount) {
-            ASSERT_EQ(framekit.failNextCalls("Fk_getParameterWithType", FkErrorParameterNotAvailable, 0, 1), 0);
-        }
+    const ConnectorRig rig{kRig, appletWithCameraPorts("0 1")};
+    const NetcamkitControl netcamkit;
+    framekit_test::StandInControl framekit;
+    ASSERT_EQ(framekit.failNextCalls("Fk_getParameterWithType", FkErrorParameterNotAvailable, 0, 1), 0);
 
-        EXPECT_EQ(failureText([&] { rig.execute("InitializeCameraConnector"); }), test.failure);
-        EXPECT_EQ(netcamkit.counter(NcksimCounterOpenBoards), 0);
-        EXPECT_EQ(rig.state(), ConnectorState::Uninitialized);
-        EXPECT_EQ(rig.available(), kUninitialized);
+    EXPECT_EQ(failureText([&] { rig.execute("InitializeCameraConnector"); }), "Cannot get the number of cam ports");
+    EXPECT_EQ(netcamkit.counter(NcksimCounterOpenBoards), 0);
+    EXPECT_EQ(rig.state(), ConnectorState::Uninitialized);
+    EXPECT_EQ(rig.available(), kUninitialized);
 
-        // The next initialize opens the board again.
-        netcamkit.clearJournal();
-        if (test.refuseCameraPortCount) {
-            rig.execute("InitializeCameraConnector");
-            EXPECT_EQ(rig.state(), ConnectorState::NoCamera);
-            EXPECT_EQ(netcamkit.counter(NcksimCounterOpenBoards), 1);
-        } else {
-            EXPECT_EQ(failureText([&] { rig.execute("InitializeCameraConnector"); }), test.failure);
-        }
-        const std::vector<std::string> again = lines(netcamkit.journal());
-        ASSERT_FALSE(again.empty());
-        EXPECT_EQ(again.front(), "Eth_initBoard board 0 = 0");
-    }
+    // The next initialize opens the board again.
+    netcamkit.clearJournal();
+    rig.execute("InitializeCameraConnector");
+    EXPECT_EQ(rig.state(), ConnectorState::NoCamera);
+    EXPECT_EQ(netcamkit.counter(NcksimCounterOpenBoards), 1);
+    const std::vector<std::string> again = lines(netcamkit.journal());
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again.front(), "Eth_initBoard board 0 = 0");
 }

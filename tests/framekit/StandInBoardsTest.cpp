@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace framekit_test;
@@ -427,4 +429,30 @@ TEST_F(StandInParameters, ValuesThatTheInterfaceFixesAreRefusedWithACode)
         EXPECT_EQ(r.call(), FkErrorInvalidArgument) << r.value;
     EXPECT_EQ(StandInControl().counter(Fk5simCounterRegisteredCallbacks), 0);
     EXPECT_EQ(typedRead(20070, 0, FkTypeUInt64), 0) << "an FkTypeSize value is read as FkTypeUInt64";
+}
+
+// The latch holds one call inside the library until the test lets it go, and no other.
+TEST_F(StandInParameters, TheLatchHoldsTheNextCallOfItsEntryPointUntilReleased)
+{
+    StandInControl control;
+    EXPECT_EQ(control.holdNextCall("Fk_Nothing"), FkErrorInvalidArgument);
+    ASSERT_EQ(control.holdNextCall("Fk_getParameterWithType"), 0);
+    EXPECT_EQ(control.awaitHeldCall(0), 1) << "nothing held yet";
+    std::uint32_t width = 0;
+    EXPECT_EQ(fk::Fk_getParameter(grabber_, FK_WIDTH, &width, 0), 0) << "another entry point passes";
+
+    std::atomic<bool> returned{false};
+    std::thread held([&] {
+        std::uint32_t value = 0;
+        EXPECT_EQ(fk::Fk_getParameterWithType(grabber_, FK_WIDTH, &value, 0, FkTypeUInt32), 0);
+        returned = true;
+    });
+    ASSERT_EQ(control.awaitHeldCall(5000), 0);
+    EXPECT_FALSE(returned) << "the held call waits inside the library";
+    control.releaseHeldCall();
+    held.join();
+    EXPECT_TRUE(returned);
+    std::uint32_t value = 0;
+    EXPECT_EQ(fk::Fk_getParameterWithType(grabber_, FK_WIDTH, &value, 0, FkTypeUInt32), 0)
+        << "the latch is disarmed once released";
 }

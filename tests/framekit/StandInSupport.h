@@ -48,6 +48,17 @@ public:
     {
         return function<decltype(&fk5sim_failNextCalls)>("fk5sim_failNextCalls")(entryPoint, code, passing, count);
     }
+    /// The latch: holds the next call of the entry point until releaseHeldCall.
+    std::int32_t holdNextCall(const char* entryPoint)
+    {
+        return function<decltype(&fk5sim_holdNextCall)>("fk5sim_holdNextCall")(entryPoint);
+    }
+    /// 0 once a call is held, 1 when none came within `timeoutMs`.
+    std::int32_t awaitHeldCall(std::int32_t timeoutMs)
+    {
+        return function<decltype(&fk5sim_awaitHeldCall)>("fk5sim_awaitHeldCall")(timeoutMs);
+    }
+    void releaseHeldCall() { function<decltype(&fk5sim_releaseHeldCall)>("fk5sim_releaseHeldCall")(); }
     void setFreeRun(bool enabled) { function<decltype(&fk5sim_setFreeRun)>("fk5sim_setFreeRun")(enabled ? 1 : 0); }
     std::int64_t counter(std::int32_t counter, FkGrabber* grabber = nullptr, std::uint32_t dma = 0)
     {

@@ -90,7 +90,7 @@ void call(Adapter& adapter, std::uint64_t handle, const ConnectorCall& connector
 // Two threads, one on each process's channel, make the same fixed pseudo-random sequence of
 // connector calls: each answers 0 or fails only as a feature that the other thread's call hid,
 // every read gives a value of the inventory, and once the connector is closed and the library
-// torn down, no camera handle and no board of netcamkit stays open.
+// torn down, no camera handle and no board of netcamkit stays open, and none went out of order.
 TEST(ConnectorStress, FeaturesFromTwoChannelsOfOneApplet)
 {
     const test_support::ScopedEnvironment applet0(
@@ -123,6 +123,10 @@ TEST(ConnectorStress, FeaturesFromTwoChannelsOfOneApplet)
     for (const std::uint64_t handle : handles)
         EXPECT_EQ(adapter.ReleaseVideoChannel(error.get(), handle), 0) << error.str();
     EXPECT_EQ(netcamkit.counter(NcksimCounterOpenBoards), 0);
+    // Torn down in order: no camera left connected for its board to disconnect, no handle
+    // released twice.
+    EXPECT_EQ(netcamkit.counter(NcksimCounterCamerasConnectedAtFree), 0);
+    EXPECT_EQ(netcamkit.counter(NcksimCounterStrayReleases), 0);
 }
 
 } // namespace

@@ -166,12 +166,28 @@ TEST(NetcamkitStandIn, HandlesOfOneKindAreRefusedAsTheOtherAndCallsNeedTheirOrde
     Eth_releaseCamera(0);
     Eth_releaseCamera(camera);
     EXPECT_EQ(Eth_connectCamera(camera), EthErrorInvalidHandle);
+    // A second release is the caller's fault, and so is one of a board handle; handle 0 is not.
+    Eth_releaseCamera(camera);
+    Eth_releaseCamera(board);
     EXPECT_EQ(control.journal(),
         "Eth_releaseCamera handle 0 = 0\n"
         "Eth_releaseCamera camera 0/0/0 = 0\n"
         "Eth_connectCamera handle "
-            + std::to_string(camera) + " = -3010\n");
+            + std::to_string(camera) + " = -3010\n" + "Eth_releaseCamera handle " + std::to_string(camera)
+            + " = -3010\n" + "Eth_releaseCamera handle " + std::to_string(board) + " = -3010\n");
+    EXPECT_EQ(control.counter(NcksimCounterStrayReleases), 2);
+
+    // The board released with the handles left open; of them, the camera still connected counts,
+    // not the one disconnected first.
+    std::uint64_t disconnected = 0;
+    ASSERT_EQ(Eth_getCameraByIndex(board, 0, 0, &disconnected), EthOk);
+    ASSERT_EQ(Eth_connectCamera(disconnected), EthOk);
+    ASSERT_EQ(Eth_disconnectCamera(disconnected), EthOk);
+    ASSERT_EQ(Eth_getCameraByIndex(board, 1, 0, &camera), EthOk);
+    ASSERT_EQ(Eth_connectCamera(camera), EthOk);
     EXPECT_EQ(Eth_freeBoard(board), EthOk);
+    EXPECT_EQ(control.counter(NcksimCounterCamerasConnectedAtFree), 1);
+    EXPECT_EQ(control.counter(NcksimCounterOpenCameraHandles), 0);
     EXPECT_EQ(Eth_freeBoard(board), EthErrorInvalidHandle);
 }
 
@@ -288,6 +304,7 @@ TEST(NetcamkitStandIn, AHeldCallWaitsUntilItIsReleased)
 {
     const NetcamkitControl control;
     OpenBoard board;
+    EXPECT_EQ(control.holdNextCall("Eth_releaseCamera"), EthErrorInvalidArgument);
     ASSERT_EQ(control.holdNextCall("Eth_discoverCameras"), EthOk);
     EXPECT_EQ(control.awaitHeldCall(0), 1) << "nothing held yet";
     std::int32_t status = 1;

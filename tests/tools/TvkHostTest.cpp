@@ -7,14 +7,31 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+extern char** environ;
+#endif
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -47,14 +64,19 @@ std::string readFile(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
+std::string toolPath()
+{
+#if defined(_WIN32)
+    return runtimePath("bin/tvk-host.exe");
+#else
+    return runtimePath("bin/tvk-host");
+#endif
+}
+
 /// tvk-host with `arguments`; its standard error goes through a file of the test.
 ToolRun runTool(const std::string& arguments)
 {
-#if defined(_WIN32)
-    const std::string tool = runtimePath("bin/tvk-host.exe");
-#else
-    const std::string tool = runtimePath("bin/tvk-host");
-#endif
+    const std::string tool = toolPath();
     const std::filesystem::path errors = test_support::testFilePath("stderr", ".txt");
     std::string command = inQuotes(tool) + ' ' + arguments + " 2>" + inQuotes(errors.string());
 #if defined(_WIN32)
@@ -77,6 +99,135 @@ ToolRun runTool(const std::string& arguments)
     const int status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
 #endif
     return {status, out, readFile(errors)};
+}
+
+/// tvk-host started with `arguments` and left running while the test acts on it; its standard
+/// output and error go to files of the test. Killed when the test leaves it running.
+class RunningTool {
+public:
+    explicit RunningTool(const std::vector<std::string>& arguments)
+        : out_(test_support::testFilePath("stdout", ".txt")), err_(test_support::testFilePath("stderr", ".txt"))
+    {
+#if defined(_WIN32)
+        std::string command = inQuotes(toolPath());
+        for (const std::string& argument : arguments)
+            command += ' ' + inQuotes(argument);
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        const auto create = [&](const std::filesystem::path& path) {
+            return CreateFileA(path.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        };
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = create(out_);
+        startup.hStdError = create(err_);
+        // A console of the test's own for the tool to share, which a run under ctest lacks.
+        FreeConsole();
+        AllocConsole();
+        const BOOL started
+            = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process_);
+        CloseHandle(startup.hStdOutput);
+        CloseHandle(startup.hStdError);
+        if (!started)
+            throw std::runtime_error("cannot start " + command + ": error " + std::to_string(GetLastError()));
+#else
+        std::vector<char*> argv;
+        const std::string tool = toolPath();
+        argv.push_back(const_cast<char*>(tool.c_str()));
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int failed = posix_spawn(&pid_, tool.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0)
+            throw std::runtime_error("cannot start " + tool + ": " + std::strerror(failed));
+#endif
+    }
+
+    ~RunningTool()
+    {
+        if (!status_)
+            kill();
+    }
+
+    RunningTool(const RunningTool&) = delete;
+    RunningTool& operator=(const RunningTool&) = delete;
+
+    /// What Ctrl-C at a terminal sends it.
+    void interrupt()
+    {
+#if defined(_WIN32)
+        // Ctrl-C reaches every process of the console; the test ignores it from here on.
+        SetConsoleCtrlHandler(nullptr, TRUE);
+        ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+#else
+        ASSERT_EQ(::kill(pid_, SIGINT), 0) << std::strerror(errno);
+#endif
+    }
+
+    /// The exit status once it has ended within `limit`, else nothing (and it still runs).
+    std::optional<int> awaitExit(std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!status_ && std::chrono::steady_clock::now() < deadline) {
+#if defined(_WIN32)
+            if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0) {
+                DWORD code = 0;
+                GetExitCodeProcess(process_.hProcess, &code);
+                status_ = static_cast<int>(code);
+                CloseHandle(process_.hProcess);
+                CloseHandle(process_.hThread);
+            }
+#else
+            int wait = 0;
+            if (waitpid(pid_, &wait, WNOHANG) == pid_)
+                status_ = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+#endif
+        }
+        return status_;
+    }
+
+    std::string out() const { return readFile(out_); }
+    std::string err() const { return readFile(err_); }
+
+private:
+    void kill()
+    {
+#if defined(_WIN32)
+        TerminateProcess(process_.hProcess, 1);
+#else
+        ::kill(pid_, SIGKILL);
+#endif
+        awaitExit(std::chrono::seconds(10));
+    }
+
+    std::filesystem::path out_;
+    std::filesystem::path err_;
+#if defined(_WIN32)
+    PROCESS_INFORMATION process_{};
+#else
+    pid_t pid_ = 0;
+#endif
+    std::optional<int> status_;
+};
+
+/// The files in `directory`, by name.
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& directory)
+{
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::exists(directory))
+        for (const auto& entry : std::filesystem::directory_iterator(directory))
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 /// The sample applets on board 0 (GigE Vision: one gray channel) and, unless told otherwise,
@@ -210,11 +361,14 @@ TEST_P(TvkHostGrab, WritesDecodableFilesOfTheImagesSize)
     EXPECT_NE(run.out.find("frames per second: "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\npending: "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(", lost: "), std::string::npos) << run.out;
+    // Where the directory was given with the other separator (the tests give '/' on Windows too),
+    // the printed paths have the system's own throughout.
+    const std::filesystem::path printed = std::filesystem::path(directory).make_preferred();
+    EXPECT_NE(run.out.find(" in " + printed.string() + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("image 5/5: " + (printed / "image-0005.png").string() + "\n"), std::string::npos)
+        << run.err;
 
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+    const std::vector<std::filesystem::path> files = filesIn(directory);
     ASSERT_EQ(files.size(), 5u);
     for (std::size_t index = 0; index < files.size(); ++index) {
         char expectedName[32];
@@ -248,6 +402,54 @@ INSTANTIATE_TEST_SUITE_P(Channels, TvkHostGrab,
         GrabCase{"PlanarRgb", "1 --transformation RGB8PackedToPlanar --strategy NewestOnly", 800, 600, 3},
         GrabCase{"GeometrySet", "3 --width 320 --height 200", 320, 200, 3}),
     [](const testing::TestParamInfo<GrabCase>& info) { return std::string(info.param.name); });
+
+/// Board 0 with one DMA channel of 640 x 480 gray pictures at 1000 a second: far more than
+/// the tool writes PNG files of, so that the strategy NewestOnly drops pictures between those
+/// it hands over.
+std::string fastGrayApplet()
+{
+    const std::filesystem::path path = test_support::testFilePath("applet", ".dsg");
+    std::ofstream file(path, std::ios::trunc);
+    file << "framekit5 applet 1\nname = FastGray\n\n[process 0]\ndma = 0\ncamera-ports = 0\n\n[dma 0]\n"
+            "width = 640\nheight = 480\nformat = 3\nframe-rate = 1000\n";
+    return path.string();
+}
+
+class TvkHostFastSource : public TvkHost {
+protected:
+    TvkHostFastSource() : TvkHost(fastGrayApplet(), std::nullopt) { }
+};
+
+// "lost" is the sum of the gaps between the numbers of the pictures taken, which the stand-in
+// stamps into each picture's first eight bytes (the first eight pixels of a gray image): not
+// the pictures the port delivered before the first one taken or after the last, which the
+// strategy still held at the stop.
+TEST_F(TvkHostFastSource, LostCountsTheGapsBetweenThePictureNumbersTaken)
+{
+    const std::filesystem::path directory = imageDirectory();
+    const ToolRun run
+        = runTool("grab 0 --count 8 --strategy NewestOnly --timeout 20 --out " + inQuotes(directory.string()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::filesystem::path> files = filesIn(directory);
+    ASSERT_EQ(files.size(), 8u);
+    std::uint64_t gaps = 0;
+    std::uint64_t previous = 0;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        int width = 0, height = 0, components = 0;
+        unsigned char* pixels = stbi_load(files[index].string().c_str(), &width, &height, &components, 1);
+        ASSERT_NE(pixels, nullptr) << files[index] << ": " << stbi_failure_reason();
+        std::uint64_t number = 0;
+        for (int byte = 0; byte < 8; ++byte)
+            number |= std::uint64_t{pixels[byte]} << (8 * byte);
+        stbi_image_free(pixels);
+        if (index > 0) {
+            ASSERT_GT(number, previous) << files[index];
+            gaps += number - previous - 1;
+        }
+        previous = number;
+    }
+    EXPECT_NE(run.out.find(", lost: " + std::to_string(gaps) + "\n"), std::string::npos) << run.out;
+}
 
 /// Board 0 with one process whose DMA channels deliver 16-bit gray (format 1) and 16-bit RGB
 /// (format 6) pictures of 64 x 48.
@@ -350,5 +552,148 @@ INSTANTIATE_TEST_SUITE_P(Errors, TvkHostFailure,
         FailureCase{"FeaturesOfAPlaceholder", "features 1",
             "GetFeatureName returned 1: QUOR_TALVEK_APPLET_1 is not a valid environment variable."}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+struct UsageCase {
+    const char* name;
+    const char* arguments; // OUT stands for a directory of the test
+    const char* message; // the first line on standard error
+};
+
+void PrintTo(const UsageCase& usage, std::ostream* stream) { *stream << usage.arguments; }
+
+class TvkHostUsage : public TvkHost, public testing::WithParamInterface<UsageCase> { };
+
+// A value the tool cannot use is a usage error with the bound it breaks, before anything is
+// opened or written.
+TEST_P(TvkHostUsage, RefusesTheValueNamingItsBound)
+{
+    const std::filesystem::path directory = imageDirectory();
+    std::string arguments = GetParam().arguments;
+    if (const std::size_t out = arguments.find("OUT"); out != std::string::npos)
+        arguments.replace(out, 3, inQuotes(directory.string()));
+    const ToolRun run = runTool(arguments);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    const std::vector<std::string> lines = linesOf(run.err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], GetParam().message);
+    EXPECT_FALSE(std::filesystem::exists(directory));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, TvkHostUsage,
+    testing::Values(UsageCase{"CountZero", "grab 0 --count 0 --out OUT", "--count: must be at least 1, not 0"},
+        UsageCase{"CountNegative", "grab 0 --count -3 --out OUT", "--count: must be at least 1, not -3"},
+        UsageCase{"CountBeyond32Bits", "grab 0 --count 4294967296 --out OUT",
+            "--count: must be at most 4294967295, not 4294967296"},
+        UsageCase{"WidthZero", "grab 0 --count 1 --width 0 --height 10 --out OUT", "--width: must be at least 1, not 0"},
+        UsageCase{"TimeoutZero", "grab 0 --count 1 --timeout 0 --out OUT",
+            "--timeout: must be more than 0 and at most 86400 seconds, not 0"},
+        UsageCase{"TimeoutNan", "grab 0 --count 1 --timeout nan --out OUT",
+            "--timeout: must be more than 0 and at most 86400 seconds, not nan"},
+        UsageCase{"TimeoutBeyondTheClock", "grab 0 --count 1 --timeout 1e10 --out OUT",
+            "--timeout: must be more than 0 and at most 86400 seconds, not 1e10"},
+        UsageCase{"CameraNegative", "camera 0 --camera -1", "--camera: must be at least 0, not -1"},
+        UsageCase{"PortNegative", "camera 0 --port -1", "--port: must be at least 0, not -1"}),
+    [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+// The adapter splits whatever it is asked to: a gray picture's bytes would come out as three
+// planes, each a third of the picture, written as a tiled RGB image.
+TEST_F(TvkHost, RefusesAPlanarSplitOfAGrayChannelBeforeWritingAFile)
+{
+    const std::filesystem::path directory = imageDirectory();
+    const ToolRun run
+        = runTool("grab 0 --count 2 --transformation RGB8PackedToPlanar --out " + inQuotes(directory.string()));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+        "tvk-host: --transformation RGB8PackedToPlanar splits RGB pictures into three planes, and the pictures of "
+        "channel 0 have 1 component (host pixel format 0); no image written\n");
+    EXPECT_EQ(filesIn(directory), std::vector<std::filesystem::path>{});
+}
+
+class TvkHostBrokenInventory : public TvkHost {
+protected:
+    TvkHostBrokenInventory() : inventory_("FK5SIM_INVENTORY", brokenInventory()) { }
+
+private:
+    static std::string brokenInventory()
+    {
+        const std::filesystem::path path = test_support::testFilePath("inventory", ".json");
+        std::ofstream(path, std::ios::trunc) << "{ \"boards\": [ ";
+        return path.string();
+    }
+
+    test_support::ScopedEnvironment inventory_;
+};
+
+// No channel at all is no board at all: a failure, which names what to check, and the stand-in's
+// parse error once, although the adapter initialises framekit5 twice.
+TEST_F(TvkHostBrokenInventory, ChannelsFailsNamingTheSetUpToCheck)
+{
+    const ToolRun run = runTool("channels");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    const std::vector<std::string> lines = linesOf(run.err);
+    ASSERT_EQ(lines.size(), 2u) << run.err;
+    EXPECT_EQ(lines[0].rfind("framekit5: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(": is not JSON: "), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1],
+        "tvk-host: no channels: the adapter found no frame grabber. Check its runtime root (found from the "
+        "adapter's own path, else QUORDIR5_64 or QUORDIR5) and the inventory (FK5SIM_INVENTORY, else "
+        "etc/inventory.json of the root)");
+}
+
+// Port 5 of a board with one port: the camera count cannot be read after the line has begun.
+TEST_F(TvkHost, ACameraFailureFollowsTheLineItCutShort)
+{
+    const ToolRun run = runTool("camera 0 --port 5");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "ports: 1, port 5 cameras: \n");
+    EXPECT_EQ(run.err, "tvk-host: ReadValue returned 1: Feature could not be read. (Feature is not available.)\n");
+}
+
+// The system's text of the failed load comes with a line end of its own.
+TEST_F(TvkHost, AnAdapterThatDoesNotLoadIsReportedOnOneLine)
+{
+    const std::string missing = test_support::testFilePath("no-such-adapter", ".dll").string();
+    const ToolRun run = runTool("--adapter " + inQuotes(missing) + " channels");
+    EXPECT_EQ(run.status, 1);
+    const std::string begins = "tvk-host: cannot load the adapter " + missing + ": ";
+    EXPECT_EQ(run.err.rfind(begins, 0), 0u) << run.err;
+    EXPECT_GT(run.err.size(), begins.size() + 1) << "no system text";
+    EXPECT_EQ(linesOf(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.back(), '\n');
+}
+
+// Ctrl-C in the middle of a long grab: acquisition stopped and the handle released (the
+// adapter's log of its exports shows both succeed), the summary of the images written, 130.
+TEST_F(TvkHost, InterruptedGrabStopsReleasesSummarisesAndExits130)
+{
+    const std::filesystem::path directory = imageDirectory();
+    const std::filesystem::path log = test_support::testFilePath("trace", ".log");
+    std::filesystem::remove(log);
+    const test_support::ScopedEnvironment levels("TRACE_HUB_LEVELS", "5,quor.Talvek.Interface=1");
+    RunningTool tool({"grab", "0", "--count", "100000", "--out", directory.string()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (filesIn(directory).size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GE(filesIn(directory).size(), 2u) << tool.err();
+    tool.interrupt();
+    const std::optional<int> status = tool.awaitExit(std::chrono::seconds(20));
+    ASSERT_TRUE(status) << "still running after the interrupt";
+    EXPECT_EQ(*status, 130) << tool.err();
+
+    const std::size_t written = filesIn(directory).size();
+    const std::string out = tool.out();
+    EXPECT_EQ(out.rfind(std::to_string(written) + " images of 640 x 480 in ", 0), 0u) << out;
+    EXPECT_NE(out.find("\npending: "), std::string::npos) << out;
+    EXPECT_NE(tool.err().find("tvk-host: interrupted after " + std::to_string(written) + " of 100000 images\n"),
+        std::string::npos)
+        << tool.err();
+    const std::string trace = readFile(log);
+    const std::size_t stopped = trace.find("Leave StopAcquisition: 0");
+    EXPECT_NE(stopped, std::string::npos) << trace.substr(trace.size() - std::min<std::size_t>(trace.size(), 2000));
+    EXPECT_NE(trace.find("Leave ReleaseVideoChannel: 0", stopped), std::string::npos);
+}
 
 } // namespace

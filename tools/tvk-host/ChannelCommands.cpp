@@ -2,6 +2,7 @@
 #include "HostAdapter.h"
 
 #include <iostream>
+#include <stdexcept>
 
 int listChannels(HostAdapter& adapter)
 {
@@ -14,7 +15,10 @@ int listChannels(HostAdapter& adapter)
                   << "   board: " << channel->boardText() << '\n'
                   << "   size:  " << channel->width() << " x " << channel->height() << '\n';
     }
+    // Even a board without its applet gives a channel, a failed one: none at all means no board.
     if (index == 0)
-        std::cout << "no channels\n";
+        throw std::runtime_error("no channels: the adapter found no frame grabber. Check its runtime root (found "
+                                 "from the adapter's own path, else QUORDIR5_64 or QUORDIR5) and the inventory "
+                                 "(FK5SIM_INVENTORY, else etc/inventory.json of the root)");
     return 0;
 }

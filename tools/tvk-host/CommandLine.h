@@ -17,7 +17,7 @@ struct GrabOptions {
     /// Both or neither: the geometry to set; without them the channel's present size.
     std::optional<std::uint32_t> width;
     std::optional<std::uint32_t> height;
-    /// How long to wait for each image before giving up.
+    /// How long to wait for each image before giving up: more than 0, at most a day.
     double timeoutSeconds = 10;
 };
 
@@ -37,6 +37,6 @@ struct Invocation {
     CameraOptions camera;
 };
 
-/// The invocation, or the exit status when the command line asked for help or was wrong (the
-/// reason has been printed).
+/// The invocation, or the exit status when the command line asked for help (0) or was wrong (2;
+/// the reason has been printed).
 std::variant<Invocation, int> parseCommandLine(int argc, char** argv);

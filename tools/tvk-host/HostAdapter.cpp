@@ -22,6 +22,14 @@ VideoChannelRecord emptyRecord()
     return record;
 }
 
+/// The system's text of a failed load without the line end that it comes with.
+std::string withoutLineEnd(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 template <typename Function> Function resolve(const SharedLibrary& library, const char* name)
 {
     void* address = getLibrarySymbol(library.handle(), name);
@@ -48,7 +56,7 @@ std::string defaultAdapterPath()
 HostAdapter::HostAdapter(const std::string& path) : library_(std::make_unique<SharedLibrary>(path.c_str(), false, true))
 {
     if (!library_->isLoaded())
-        throw std::runtime_error("cannot load the adapter " + path + ": " + library_->errorText());
+        throw std::runtime_error("cannot load the adapter " + path + ": " + withoutLineEnd(library_->errorText()));
     getVideoChannel_ = resolve<HostChannel::GetVideoChannelFunction>(*library_, "GetVideoChannel");
     waitForIntegration_ = resolve<HostChannel::WaitForIntegrationFunction>(*library_, "WaitForIntegration");
 }

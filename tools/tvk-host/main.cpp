@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "HostAdapter.h"
+#include "LineEndTracker.h"
 
 #include <exception>
 #include <iostream>
@@ -39,13 +40,15 @@ int main(int argc, char** argv)
     if (const int* status = std::get_if<int>(&parsed))
         return *status;
     const Invocation& invocation = std::get<Invocation>(parsed);
+    LineEndTracker output(std::cout);
     try {
         HostAdapter adapter(invocation.adapterPath.empty() ? defaultAdapterPath() : invocation.adapterPath);
         const int status = run(adapter, invocation);
         adapter.releaseChannels();
         return status;
     } catch (const std::exception& failure) {
-        std::cout.flush();
+        // The failure on a line of its own, also where it cut a line of the output short.
+        output.endOpenLine();
         std::cerr << "tvk-host: " << failure.what() << '\n';
         return 1;
     }

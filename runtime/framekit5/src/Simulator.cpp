@@ -141,9 +141,12 @@ void Simulator::readInventory()
     const std::string path = inventory::inventoryPath();
     try {
         inventory_ = fk5::readInventory(path);
+        inventoryFailureShown_.clear();
     } catch (const Failure& failure) {
         inventory_ = Inventory{path, Inventory{}.timestampFrequency, {}};
-        std::fprintf(stderr, "framekit5: %s\n", failure.text.c_str());
+        if (failure.text != inventoryFailureShown_)
+            std::fprintf(stderr, "framekit5: %s\n", failure.text.c_str());
+        inventoryFailureShown_ = failure.text;
         throw;
     }
     shared_.timestampFrequency = inventory_->timestampFrequency;

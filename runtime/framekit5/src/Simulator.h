@@ -4,6 +4,7 @@
 #include "DmaChannel.h"
 #include "EntryPoint.h"
 #include "Failure.h"
+#include "CallLatch.h"
 #include "FaultInjector.h"
 #include "Grabber.h"
 #include "Inventory.h"
@@ -87,6 +88,8 @@ public:
     {
         faults_.arm(entry, code, passing, count);
     }
+    /// The latch of fk5sim_holdNextCall; every entry point passes it before its work.
+    simlatch::CallLatch& latch() { return latch_; }
     void setFreeRun(bool enabled);
     std::int64_t counter(std::int32_t counter, FkGrabber* grabber, std::uint32_t dmaIndex);
     std::int32_t boardIndexOf(FkGrabber* grabber);
@@ -111,8 +114,12 @@ private:
 
     AcquisitionShared shared_;
     FaultInjector faults_;
+    simlatch::CallLatch latch_;
     // Guarded by shared_.mutex:
     std::optional<Inventory> inventory_;
+    // The failure of the last read when it failed: a read again that fails the same way (the
+    // adapter initialises the library twice for one set of channels) does not repeat its text.
+    std::string inventoryFailureShown_;
     std::map<std::uintptr_t, std::unique_ptr<Grabber>> grabbers_;
     std::uintptr_t lastToken_ = 0x10000;
     LastError nullError_;

@@ -27,6 +27,19 @@ int32_t fk5sim_failNextCalls(const char* entryPoint, int32_t code, int32_t passi
     return FkOk;
 }
 
+int32_t fk5sim_holdNextCall(const char* entryPoint)
+{
+    const auto entry = entryPoint != nullptr ? fk5::findEntryPoint(entryPoint) : std::nullopt;
+    if (!entry)
+        return FkErrorInvalidArgument;
+    Simulator::instance().latch().holdNext(static_cast<std::size_t>(*entry));
+    return FkOk;
+}
+
+int32_t fk5sim_awaitHeldCall(int32_t timeoutMs) { return Simulator::instance().latch().awaitHeld(timeoutMs) ? 0 : 1; }
+
+void fk5sim_releaseHeldCall(void) { Simulator::instance().latch().releaseHeld(); }
+
 void fk5sim_setFreeRun(int32_t enabled) { Simulator::instance().setFreeRun(enabled != 0); }
 
 int64_t fk5sim_getCounter(int32_t counter, FkGrabber* grabber, uint32_t dmaIndex)

@@ -27,6 +27,7 @@ Result serve(EntryPoint entry, FkGrabber* grabber, Operation&& operation)
     };
     try {
         simulator.checkArmedFailures(entry, grabber);
+        simulator.latch().pass(static_cast<std::size_t>(entry));
         return operation(simulator);
     } catch (const Failure& failure) {
         return fail(failure);

@@ -1,7 +1,6 @@
 #include "CallGate.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 namespace camsim {
@@ -10,8 +9,6 @@ namespace {
 
 // The journal keeps the latest calls, so that a long run cannot grow it without end.
 constexpr std::size_t kJournalLines = 10000;
-// A held call goes on by itself after this, so that a test that fails to release it ends.
-constexpr std::chrono::seconds kLongestHold{10};
 
 } // namespace
 
@@ -67,38 +64,6 @@ std::optional<std::int32_t> CallGate::takeFault(std::size_t function)
     if (found->second.remaining > 0 && --found->second.remaining == 0)
         faults_.erase(found);
     return code;
-}
-
-void CallGate::holdNext(std::size_t function)
-{
-    std::lock_guard lock(latchMutex_);
-    latchFunction_ = function;
-    held_ = false;
-    released_ = false;
-}
-
-void CallGate::pass(std::size_t function)
-{
-    std::unique_lock lock(latchMutex_);
-    if (latchFunction_ != function || held_)
-        return;
-    held_ = true;
-    latchChanged_.notify_all();
-    latchChanged_.wait_for(lock, kLongestHold, [this] { return released_; });
-    latchFunction_.reset();
-}
-
-bool CallGate::awaitHeld(std::int32_t timeoutMs)
-{
-    std::unique_lock lock(latchMutex_);
-    return latchChanged_.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)), [this] { return held_; });
-}
-
-void CallGate::releaseHeld()
-{
-    std::lock_guard lock(latchMutex_);
-    released_ = true;
-    latchChanged_.notify_all();
 }
 
 std::size_t CallGate::copyJournal(char* buffer, std::size_t size) const

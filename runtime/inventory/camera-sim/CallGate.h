@@ -2,8 +2,9 @@
 // What every call of a camera library passes through: the faults that tests arm, the latch that
 // holds a call for a race, and the journal that records it.
 
+#include "CallLatch.h"
+
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -40,7 +41,7 @@ public:
             if constexpr (!std::is_pointer_v<Result>)
                 result = *fault;
         } else {
-            pass(function);
+            latch_.pass(function);
             try {
                 result = body();
             } catch (...) {
@@ -55,16 +56,19 @@ public:
         return result;
     }
 
-    /// Records a call; those that cannot fail pass neither faults nor the latch.
+    /// Records a call that does not go through run: one whose result cannot tell a failure, and
+    /// which therefore passes no faults.
     void record(std::size_t function, const std::string& subject, const char* parameter, const std::string& result);
 
     /// Arms (count != 0) or disarms (0) the fault of `function`; a negative count lasts.
     void armFault(std::size_t function, std::int32_t code, std::int32_t count);
 
-    void holdNext(std::size_t function);
-    /// True once a call is held, false when none came within `timeoutMs`.
-    bool awaitHeld(std::int32_t timeoutMs);
-    void releaseHeld();
+    /// The latch that may hold a call before its body runs (see CallLatch). run passes it; a
+    /// call that passes no faults may pass it alone, before its work.
+    void holdNext(std::size_t function) { latch_.holdNext(function); }
+    void pass(std::size_t function) { latch_.pass(function); }
+    bool awaitHeld(std::int32_t timeoutMs) { return latch_.awaitHeld(timeoutMs); }
+    void releaseHeld() { latch_.releaseHeld(); }
 
     /// The journal's length; copies at most size - 1 bytes and a zero.
     std::size_t copyJournal(char* buffer, std::size_t size) const;
@@ -77,7 +81,6 @@ private:
     };
 
     std::optional<std::int32_t> takeFault(std::size_t function);
-    void pass(std::size_t function);
 
     std::span<const std::string_view> functions_;
     std::int32_t internalFailure_;
@@ -87,11 +90,7 @@ private:
     std::deque<std::string> journal_;
     std::size_t journalLength_ = 0;
 
-    std::mutex latchMutex_;
-    std::condition_variable latchChanged_;
-    std::optional<std::size_t> latchFunction_;
-    bool held_ = false;
-    bool released_ = false;
+    simlatch::CallLatch latch_;
 };
 
 } // namespace camsim

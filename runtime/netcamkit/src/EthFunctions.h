@@ -47,12 +47,16 @@ inline constexpr std::array<std::string_view, 25> kFunctionNames{"Eth_initBoard"
 constexpr std::size_t indexOf(Function function) { return static_cast<std::size_t>(function); }
 constexpr std::string_view nameOf(Function function) { return kFunctionNames[indexOf(function)]; }
 
-/// Whether calls of the function pass faults and the latch: those whose result cannot tell a
-/// failure do not.
-constexpr bool isGated(Function function)
+/// Whether calls of the function pass armed faults: those whose result cannot tell a failure do
+/// not.
+constexpr bool canFail(Function function)
 {
     return function != Function::GetCameraInfo && function != Function::ReleaseCamera
         && function != Function::GetErrorDescription;
 }
+
+/// Whether calls of the function pass the latch: every one that can fail, and the camera's info,
+/// which a caller may read while it holds a lock of its own.
+constexpr bool canHold(Function function) { return canFail(function) || function == Function::GetCameraInfo; }
 
 } // namespace nck

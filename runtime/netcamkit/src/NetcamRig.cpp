@@ -156,8 +156,10 @@ std::int32_t NetcamRig::freeBoard(std::uint64_t boardHandle)
             continue;
         }
         LiveCamera& camera = cameras_.at(handle->second.key);
-        if (camera.connectedThrough == handle->first)
+        if (camera.connectedThrough == handle->first) {
             disconnect(camera);
+            ++camerasConnectedAtFree_;
+        }
         handle = handles_.erase(handle);
     }
     boards_.erase(boardHandle);
@@ -222,16 +224,22 @@ const EthCameraInfo* NetcamRig::cameraInfo(std::uint64_t cameraHandle)
     return found != handles_.end() ? found->second.info.get() : &kNoCamera;
 }
 
-void NetcamRig::release(std::uint64_t cameraHandle)
+std::int32_t NetcamRig::release(std::uint64_t cameraHandle)
 {
     std::lock_guard lock(mutex_);
+    // 0 is what a camera holds after a successful disconnect: its release is right.
+    if (cameraHandle == 0)
+        return EthOk;
     const auto found = handles_.find(cameraHandle);
-    if (found == handles_.end())
-        return;
+    if (found == handles_.end()) {
+        ++strayReleases_;
+        return EthErrorInvalidHandle;
+    }
     LiveCamera& camera = cameras_.at(found->second.key);
     if (camera.connectedThrough == cameraHandle)
         disconnect(camera);
     handles_.erase(found);
+    return EthOk;
 }
 
 NetcamRig::LiveCamera* NetcamRig::camera(Function function, std::uint64_t cameraHandle, std::int32_t& status)
@@ -465,6 +473,10 @@ std::int64_t NetcamRig::counter(std::int32_t counter, const CameraKey& key)
         return static_cast<std::int64_t>(boards_.size());
     case NcksimCounterOpenCameraHandles:
         return static_cast<std::int64_t>(handles_.size());
+    case NcksimCounterStrayReleases:
+        return strayReleases_;
+    case NcksimCounterCamerasConnectedAtFree:
+        return camerasConnectedAtFree_;
     case NcksimCounterActionsActedOn: {
         const auto found = cameras_.find(key);
         return found != cameras_.end() ? found->second.actionsActedOn : static_cast<std::int64_t>(EthErrorNoCamera);

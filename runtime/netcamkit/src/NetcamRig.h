@@ -46,7 +46,8 @@ public:
     std::int32_t cameraByIndex(
         std::uint64_t boardHandle, std::uint32_t portIndex, std::int32_t position, std::uint64_t& cameraHandle);
     const EthCameraInfo* cameraInfo(std::uint64_t cameraHandle);
-    void release(std::uint64_t cameraHandle);
+    /// EthErrorInvalidHandle, counted, for a handle other than 0 that names no camera handle.
+    std::int32_t release(std::uint64_t cameraHandle);
     std::int32_t connect(std::uint64_t cameraHandle);
     std::int32_t disconnect(std::uint64_t cameraHandle);
     std::int32_t setAcquiring(std::uint64_t cameraHandle, bool acquiring);
@@ -119,6 +120,9 @@ private:
     std::map<std::uint32_t, std::vector<NcksimActionCommand>> commands_;
     std::uint64_t boardsOpened_ = 0;
     std::uint64_t handlesGiven_ = 0;
+    // A caller's faults that the C interface cannot refuse, since the library was loaded.
+    std::int64_t strayReleases_ = 0;
+    std::int64_t camerasConnectedAtFree_ = 0;
 };
 
 } // namespace nck

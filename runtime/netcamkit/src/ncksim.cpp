@@ -7,11 +7,11 @@ namespace {
 
 nck::NetcamRig& rig() { return nck::NetcamRig::instance(); }
 
-/// The function of this name, if it is one of netcamkit's whose calls pass the gate.
-std::optional<std::size_t> gatedFunction(const char* name)
+/// The function of this name, if it is one of netcamkit's whose calls pass what `passes` tells.
+std::optional<std::size_t> gatedFunction(const char* name, bool (*passes)(nck::Function))
 {
     const auto found = name != nullptr ? rig().gate().find(name) : std::nullopt;
-    if (!found || !nck::isGated(static_cast<nck::Function>(*found)))
+    if (!found || !passes(static_cast<nck::Function>(*found)))
         return std::nullopt;
     return found;
 }
@@ -22,7 +22,7 @@ extern "C" {
 
 int32_t ncksim_failNextCalls(const char* function, int32_t code, int32_t count)
 {
-    const auto found = gatedFunction(function);
+    const auto found = gatedFunction(function, nck::canFail);
     if (!found)
         return EthErrorInvalidArgument;
     rig().gate().armFault(*found, code, count);
@@ -57,7 +57,7 @@ int64_t ncksim_getCounter(int32_t counter, uint32_t boardIndex, uint32_t portInd
 
 int32_t ncksim_holdNextCall(const char* function)
 {
-    const auto found = gatedFunction(function);
+    const auto found = gatedFunction(function, nck::canHold);
     if (!found)
         return EthErrorInvalidArgument;
     rig().gate().holdNext(*found);

@@ -98,6 +98,7 @@ int32_t Eth_getCameraByIndex(uint64_t boardHandle, uint32_t portIndex, int32_t p
 
 const EthCameraInfo* Eth_getCameraInfo(uint64_t cameraHandle)
 {
+    rig().gate().pass(indexOf(Function::GetCameraInfo));
     const EthCameraInfo* info = rig().cameraInfo(cameraHandle);
     rig().gate().record(indexOf(Function::GetCameraInfo), rig().cameraSubject(cameraHandle), nullptr, "0");
     return info;
@@ -107,8 +108,8 @@ void Eth_releaseCamera(uint64_t cameraHandle)
 {
     // The subject is taken while the handle still names its camera.
     const std::string subject = rig().cameraSubject(cameraHandle);
-    rig().release(cameraHandle);
-    rig().gate().record(indexOf(Function::ReleaseCamera), subject, nullptr, "0");
+    const std::int32_t status = rig().release(cameraHandle);
+    rig().gate().record(indexOf(Function::ReleaseCamera), subject, nullptr, std::to_string(status));
 }
 
 int32_t Eth_connectCamera(uint64_t cameraHandle)

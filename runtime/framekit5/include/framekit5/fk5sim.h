@@ -50,6 +50,16 @@ FK5_API int32_t fk5sim_deliverPictures(FkGrabber* grabber, uint32_t dmaIndex, in
  * 0, or FkErrorInvalidArgument for a name that is no entry point or a negative `passing`. */
 FK5_API int32_t fk5sim_failNextCalls(const char* entryPoint, int32_t code, int32_t passing, int32_t count);
 
+/* A latch for races: the next call of the entry point named `entryPoint` waits, once it has
+ * passed its armed failures and before it does its work, until fk5sim_releaseHeldCall, or, so
+ * that a failing test cannot hang, until ten seconds have passed. Returns 0, or
+ * FkErrorInvalidArgument for a name that is no entry point. fk5sim_awaitHeldCall waits up to
+ * `timeoutMs` for such a call: 0 once one waits, 1 when none came in time.
+ * fk5sim_releaseHeldCall lets it go on and disarms the latch. */
+FK5_API int32_t fk5sim_holdNextCall(const char* entryPoint);
+FK5_API int32_t fk5sim_awaitHeldCall(int32_t timeoutMs);
+FK5_API void fk5sim_releaseHeldCall(void);
+
 /* Switches free-run on (non-zero) or off for every DMA channel; it is on when the library loads. */
 FK5_API void fk5sim_setFreeRun(int32_t enabled);
 

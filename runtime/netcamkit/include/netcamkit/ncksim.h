@@ -40,8 +40,10 @@ NCKSIM_API int32_t ncksim_failNextCalls(const char* function, int32_t code, int3
  *     <function> <subject>[ <parameter name>] = <status>
  * where the subject is "board <b>", "port <b>/<p>", "camera <b>/<p>/<i>", "status <n>"
  * (Eth_getErrorDescription) or, for a handle that names nothing, "handle <n>"; a parameter name
- * that is null reads "(null)"; Eth_getErrorDescription, Eth_getCameraInfo and Eth_releaseCamera
- * end with "= 0". The journal keeps the latest 10000 calls. Copies at most size - 1 bytes and a zero into `buffer`
+ * that is null reads "(null)"; Eth_getErrorDescription and Eth_getCameraInfo end with "= 0",
+ * Eth_releaseCamera with "= 0" or, for a handle other than 0 that names no camera handle (never
+ * given out, or released already), "= -3010" (EthErrorInvalidHandle). The journal keeps the
+ * latest 10000 calls. Copies at most size - 1 bytes and a zero into `buffer`
  * (which may be null when size is 0) and returns the length of the whole journal. */
 NCKSIM_API size_t ncksim_getJournal(char* buffer, size_t size);
 NCKSIM_API void ncksim_clearJournal(void);
@@ -70,7 +72,14 @@ NCKSIM_API int32_t ncksim_getActionCommand(uint32_t boardIndex, int32_t n, Ncksi
 enum NcksimCounter {
     NcksimCounterOpenBoards = 1, /* boards open now */
     NcksimCounterOpenCameraHandles = 2, /* camera handles not yet released, over all cameras */
-    NcksimCounterActionsActedOn = 3 /* ACTION commands that the camera acted on */
+    NcksimCounterActionsActedOn = 3, /* ACTION commands that the camera acted on */
+    /* The faults of a tear-down, over all boards since the library was loaded: */
+    NcksimCounterStrayReleases = 4, /* Eth_releaseCamera of a handle other than 0 that names no
+                                     * camera handle: never given out, or released already */
+    NcksimCounterCamerasConnectedAtFree = 5 /* cameras still connected when Eth_freeBoard freed
+                                             * their board, which disconnected them (a handle left
+                                             * open after its disconnect is not counted: it is
+                                             * what the release of handle 0 leaves) */
 };
 /* The value of a counter (board, port and position name the camera where a counter concerns
  * one), or a negative EthError code. */
@@ -78,8 +87,9 @@ NCKSIM_API int64_t ncksim_getCounter(int32_t counter, uint32_t boardIndex, uint3
 
 /* A latch for races: the next call of `function` waits before it does its work until
  * ncksim_releaseHeldCall, or, so that a failing test cannot hang, until ten seconds have passed.
- * Returns 0, or EthErrorInvalidArgument for a name that is no Eth_ function or one of the three
- * above. ncksim_awaitHeldCall waits up to `timeoutMs` for such a call: 0 once one waits, 1 when
+ * Returns 0, or EthErrorInvalidArgument for a name that is no Eth_ function, or is
+ * Eth_releaseCamera or Eth_getErrorDescription (Eth_getCameraInfo can be held, though it cannot
+ * fail). ncksim_awaitHeldCall waits up to `timeoutMs` for such a call: 0 once one waits, 1 when
  * none came in time. ncksim_releaseHeldCall lets it go on and disarms the latch. */
 NCKSIM_API int32_t ncksim_holdNextCall(const char* function);
 NCKSIM_API int32_t ncksim_awaitHeldCall(int32_t timeoutMs);
