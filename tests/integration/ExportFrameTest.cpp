@@ -210,8 +210,7 @@ TEST_F(ExportFrame, PlaceholderOpensAndFailsWithItsText)
     EXPECT_EQ(error.str(), "QUOR_TALVEK_APPLET_1 is not a valid environment variable.");
 }
 
-// Open twice, release, re-open; the last release tears down, also one that fails, and the next
-// open starts at id 1.
+// Open twice, release, re-open; the last release tears down and the next open starts at id 1.
 TEST_F(ExportFrame, HandlesAndTearDown)
 {
     ErrorText error;
