@@ -75,11 +75,9 @@ void BoardContainer::openBoards(ChannelList& channels)
 void BoardContainer::openApplet(const std::shared_ptr<BoardWrapper>& board, ChannelList& channels)
 {
     try {
-        std::shared_ptr<AppletWrapper> applet;
-        {
-            const std::unique_ptr<AppletLoader> loader = AppletLoader::create(board);
-            applet = loader->load();
-        }
+        // The loader serves the whole applet step and goes when it ends.
+        const std::unique_ptr<AppletLoader> loader = AppletLoader::create(board);
+        const std::shared_ptr<AppletWrapper> applet = loader->load();
         board->setApplet(applet);
         board->appletLoaded();
         ChannelList created;

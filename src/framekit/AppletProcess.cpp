@@ -3,12 +3,19 @@
 #include "features/XAVException.h"
 #include "framekit/DmaPort.h"
 #include "framekit/FramekitBinding.h"
+#include "framekit/InvalidApplet.h"
 #include "platform/SharedLibrary.h"
 
+#include <new>
 #include <stdexcept>
+#include <string>
 
 namespace {
 constexpr std::int32_t kAppletInfoEntryMissing = -2001;
+// No frame grabber has more than a few dozen DMA channels. An applet DLL that answers more is
+// broken, and its answer would build a port for each channel (100000 took seconds and a
+// gigabyte, the largest answer never ended).
+constexpr std::int32_t kMostDmaChannelsOfAnAppletDll = 64;
 } // namespace
 
 AppletProcess::AppletProcess() : features_(std::make_shared<FeatureContainer>()) { }
@@ -34,6 +41,8 @@ void AppletProcess::createDmaPorts()
         // A port that cannot be set up is left out; the others still work.
         try {
             dmaPorts_.push_back(createDmaPort(getDmaId(position)));
+        } catch (const std::bad_alloc&) {
+            throw; // no reason to leave one port out: the next would fail alike
         } catch (...) {
         }
     }
@@ -67,8 +76,26 @@ std::int32_t AppletProcess::getDmaCountFromAppletDll(std::int32_t& count) const
     const std::int32_t answer = info(FkAppletInfoDmaCount, 0, 0, 0, 0);
     if (answer < 0)
         return answer;
+    refuseImpossibleDmaCount(library->path(), answer);
     count = answer;
     return 0;
+}
+
+void AppletProcess::refuseImpossibleDmaCount(const std::string& dllPath, std::int32_t count) const
+{
+    const std::string answer = "The applet dll " + dllPath + " reports " + std::to_string(count) + " dma channels";
+    if (count > kMostDmaChannelsOfAnAppletDll)
+        throw InvalidApplet(answer + "; a board has at most " + std::to_string(kMostDmaChannelsOfAnAppletDll) + ".");
+    // An applet that does not offer the DMA id leaves each position as its id. One that offers it
+    // knows every channel of the process: a position it refuses is no channel of this process,
+    // and taking it as an id would count another process's channels here.
+    for (std::int32_t position = 0; position < count; ++position) {
+        std::int32_t id = position;
+        const std::int32_t result = fk::Fk_getParameter(fkHandle_, FkParamDmaId, &id, processIndex_);
+        if (result != 0 && result != FkErrorParameterNotAvailable)
+            throw InvalidApplet(answer + ", but process " + std::to_string(processIndex_)
+                + " has no dma channel at position " + std::to_string(position) + ".");
+    }
 }
 
 std::shared_ptr<SharedLibrary> AppletProcess::openAppletDll() const

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class DmaPort;
@@ -30,14 +31,16 @@ public:
     std::weak_ptr<FeatureContainer> getFeatures() const { return features_; }
 
     /// Creates a port for each DMA position; a port whose id or creation fails is left out, so
-    /// later ports move up. Fails only when the DMA count cannot be read. Called once.
+    /// later ports move up. Fails when the DMA count cannot be read, and on memory exhaustion.
+    /// Called once.
     void createDmaPorts();
     /// A new port for DMA channel `dmaId` on this process's handle.
     virtual std::shared_ptr<DmaPort> createDmaPort(std::uint32_t dmaId);
 
     /// framekit5's number of DMA channels; for process 0 of an applet that does not offer it,
-    /// the applet DLL's answer. std::runtime_error "Cannot get the number of dma ports", or
-    /// XAVException "Applet dll can not be loaded.".
+    /// the applet DLL's answer. std::runtime_error "Cannot get the number of dma ports",
+    /// XAVException "Applet dll can not be loaded.", or InvalidApplet when the DLL's answer
+    /// cannot be right.
     std::uint32_t getDmaPortCount() const;
     /// The DMA id at DMA position `position`; the position itself when framekit5 does not say.
     std::uint32_t getDmaId(std::uint32_t position) const;
@@ -59,8 +62,11 @@ protected:
 
 private:
     /// Result code: 0 with `count` set, a negative answer of the applet DLL, or -2001 when the
-    /// DLL has no "Info".
+    /// DLL has no "Info". InvalidApplet when the answer cannot be right.
     std::int32_t getDmaCountFromAppletDll(std::int32_t& count) const;
+    /// InvalidApplet, naming the DLL and the count, when the DLL's count exceeds what any board
+    /// has or takes positions that framekit5 refuses for this process.
+    void refuseImpossibleDmaCount(const std::string& dllPath, std::int32_t count) const;
     /// The applet's DLL, loaded until the last reference goes; null when it does not load.
     std::shared_ptr<SharedLibrary> openAppletDll() const;
 

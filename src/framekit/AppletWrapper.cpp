@@ -4,27 +4,35 @@
 #include "framekit/AppletProcess.h"
 #include "framekit/FramekitBinding.h"
 #include "framekit/FramekitError.h"
+#include "framekit/InvalidApplet.h"
 
+#include <new>
 #include <string>
 
 AppletWrapper::AppletWrapper(FkGrabber* fkHandle) : fkHandle_(fkHandle)
 {
-    std::int32_t processCount = 0;
     try {
-        processCount = getProcessCount();
+        const std::int32_t processCount = getProcessCount();
+        for (std::int32_t processIndex = 0; processIndex < processCount; ++processIndex) {
+            // A process that cannot be built is left out; its siblings still work. A wrong
+            // applet and memory exhaustion are no reason to leave one out: they end the applet.
+            try {
+                std::shared_ptr<AppletProcess> process = createProcess(static_cast<std::uint32_t>(processIndex));
+                process->createDmaPorts();
+                processes_.push_back(std::move(process));
+            } catch (const InvalidApplet&) {
+                throw;
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (...) {
+            }
+        }
     } catch (...) {
-        // No destructor runs for a failed construction, and an open board cannot be opened again.
+        // No destructor runs for a failed construction, and an open board cannot be opened
+        // again: the ports built so far go, then the handle.
+        processes_.clear();
         fk::Fk_FreeGrabber(fkHandle_);
         throw;
-    }
-    for (std::int32_t processIndex = 0; processIndex < processCount; ++processIndex) {
-        // A process that cannot be built is left out; its siblings still work.
-        try {
-            std::shared_ptr<AppletProcess> process = createProcess(static_cast<std::uint32_t>(processIndex));
-            process->createDmaPorts();
-            processes_.push_back(std::move(process));
-        } catch (...) {
-        }
     }
 }
 

@@ -16,7 +16,8 @@ class AppletWrapper {
 public:
     /// Takes over `fkHandle` (not null) and builds every process that can be built; a process
     /// that fails is left out. When the number of processes cannot be read the handle is freed
-    /// and XAVException "fk error code: <result>" raised.
+    /// and XAVException "fk error code: <result>" raised; InvalidApplet and std::bad_alloc from
+    /// a process free the handle too and pass.
     explicit AppletWrapper(FkGrabber* fkHandle);
     /// Destroys the processes (and with them every DMA port) before it frees the handle.
     virtual ~AppletWrapper();

@@ -26,7 +26,13 @@ class GuardedSingleton : public GuardedSingletonBase {
 public:
     /// The one `T`. The first call creates it, publishes it, registers it and then runs its
     /// `initialise`; calls made from inside `initialise` on the same thread get the instance at
-    /// once, calls from other threads spin until `initialise` has returned. Thread-safe.
+    /// once, calls from other threads spin until `initialise` has returned.
+    /// Thread-safe against other calls of instance(), not against the LibraryInitController's
+    /// last deinit on another thread: a first call still creating `T` meanwhile may register
+    /// with the controller that is going away, and then gets an instance that the tear-down
+    /// destroys under it, or one that is never torn down. Callers keep the two apart (the adapter
+    /// does: its first uses run inside an export, or in a port's callback that the tear-down
+    /// ends first, and the tear-down holds the exports' lock exclusively).
     static T* instance()
     {
         quor::templates::platform::SpinLockVariableGuard guard(&lockWord_, &ownerThread_);

@@ -28,8 +28,10 @@ bool freeLibrary(ModuleHandle module);
 /// system has none. Call it on the thread that saw the failure, before its next load.
 std::string errorText(std::uint32_t errorCode);
 
-/// Writes the absolute path of the module that contains this code into `buffer`. False when
-/// the system cannot tell or the path does not fit (it would have been cut).
+/// Writes the path of the module that contains this code into `buffer`: absolute, as it was
+/// when the module was loaded (a later change of the working directory does not change it), and
+/// with links not followed, so it names where the host put the module. False when the system
+/// cannot tell or the path does not fit with its terminating zero (it would have been cut).
 bool ownModulePath(char* buffer, std::size_t size);
 
 /// The C runtime's view of an environment variable (`getenv`): null when unset.

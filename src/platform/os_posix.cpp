@@ -20,6 +20,28 @@ namespace {
 constexpr std::uint32_t kLoadFailed = 1;
 thread_local std::string lastLoadErrorText;
 
+// The path that this module was loaded under, as Windows names a DLL: absolute, and with links
+// left as they are, so that the root is found from where the host put the module. dladdr gives
+// the path as the host passed it, so a relative one is completed while the module loads, before
+// the host can change its working directory. Empty when the system cannot tell.
+std::string moduleFileWhileLoading()
+{
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<const void*>(&moduleFileWhileLoading), &info) == 0 || info.dli_fname == nullptr
+        || *info.dli_fname == '\0')
+        return {};
+    if (*info.dli_fname == '/')
+        return info.dli_fname;
+    char* directory = ::getcwd(nullptr, 0);
+    if (directory == nullptr)
+        return {};
+    std::string path = std::string(directory) + '/' + info.dli_fname;
+    std::free(directory);
+    return path;
+}
+
+const std::string moduleFileAtLoad = moduleFileWhileLoading();
+
 struct EventState {
     std::mutex mutex;
     std::condition_variable signalled;
@@ -54,17 +76,10 @@ std::string errorText(std::uint32_t errorCode)
 
 bool ownModulePath(char* buffer, std::size_t size)
 {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<const void*>(&ownModulePath), &info) == 0 || info.dli_fname == nullptr)
-        return false;
-    char* absolute = ::realpath(info.dli_fname, nullptr);
-    if (absolute == nullptr)
-        return false;
-    const std::size_t length = std::strlen(absolute);
-    const bool fits = length < size;
+    const std::size_t length = moduleFileAtLoad.size();
+    const bool fits = length != 0 && length < size;
     if (fits)
-        std::memcpy(buffer, absolute, length + 1);
-    std::free(absolute);
+        std::memcpy(buffer, moduleFileAtLoad.c_str(), length + 1);
     return fits;
 }
 

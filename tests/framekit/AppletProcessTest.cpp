@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,22 +51,25 @@ private:
     std::vector<Picture> pictures_;
 };
 
-// Fails to create the port of one DMA id.
+// Fails to create the port of one DMA id, with `failure`.
 class ProcessWithoutPort : public AppletProcess {
 public:
-    ProcessWithoutPort(FkGrabber* fkHandle, std::uint32_t failingDmaId) : failingDmaId_(failingDmaId)
+    ProcessWithoutPort(FkGrabber* fkHandle, std::uint32_t failingDmaId,
+        std::exception_ptr failure = std::make_exception_ptr(std::runtime_error("no port")))
+        : failingDmaId_(failingDmaId), failure_(std::move(failure))
     {
         setFrameGrabber(fkHandle);
     }
     std::shared_ptr<DmaPort> createDmaPort(std::uint32_t dmaId) override
     {
         if (dmaId == failingDmaId_)
-            throw std::runtime_error("no port");
+            std::rethrow_exception(failure_);
         return AppletProcess::createDmaPort(dmaId);
     }
 
 private:
     std::uint32_t failingDmaId_;
+    std::exception_ptr failure_;
 };
 
 // Two processes of one DMA channel each whose DMA count is not offered.
@@ -183,6 +188,28 @@ TEST_F(AppletProcessTest, WithoutADmaCountProcessZeroAsksTheAppletDllAndLaterOne
     EXPECT_EQ(failureText([&] { withoutPorts.stopAcquisition(); }), "(nothing raised)");
 }
 
+// The applet file is the user's: a DLL's count that cannot be right fails the whole applet with
+// one text that names the DLL and the count, instead of leaving process 0 out or building a port
+// for each phantom channel.
+TEST_F(AppletProcessTest, AnAppletDllCountThatCannotBeRightFailsTheAppletWithItsTextAndFreesTheBoard)
+{
+    const struct {
+        const char* file;
+        const char* refusal;
+    } cases[] = {
+        {"applets/TooManyDmaApplet.dll", " reports 65 dma channels; a board has at most 64."},
+        // Process 0 has two channels; positions 2 and 3 would take process 1's.
+        {"applets/ForeignDmaApplet.dll", " reports 4 dma channels, but process 0 has no dma channel at position 2."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = runtimePath(c.file);
+        FkGrabber* handle = openBoard(path);
+        EXPECT_EQ(failureText([&] { AppletWrapper refused(handle); }), "The applet dll " + path + c.refusal);
+        EXPECT_EQ(counter(Fk5simCounterOpenGrabbers), 0);
+    }
+}
+
 TEST_F(AppletProcessTest, AProcessCountThatCannotBeReadFailsTheAppletAndFreesTheBoard)
 {
     const std::string path = runtimePath("applets/single-area-gray.dsg");
@@ -213,6 +240,15 @@ TEST_F(AppletProcessTest, APortThatCannotBeCreatedLeavesAGapAtTheEndOfTheList)
     EXPECT_EQ(portIds(process), (std::vector<std::int32_t>{0, 2}));
     EXPECT_TRUE(process.getDmaPortAt(2).expired());
     EXPECT_TRUE(process.getDmaPortAt(-1).expired());
+}
+
+// Memory exhaustion is no failure of one port: it ends the building of the process.
+TEST_F(AppletProcessTest, MemoryExhaustionEndsTheBuildingOfThePortsInsteadOfLeavingAPortOut)
+{
+    const std::unique_ptr<AppletWrapper> applet = appletOf(appletText(3, 64, 48, FkFormatGray8));
+    ProcessWithoutPort process(applet->getFrameGrabber(), 1, std::make_exception_ptr(std::bad_alloc()));
+    EXPECT_THROW(process.createDmaPorts(), std::bad_alloc);
+    EXPECT_EQ(portIds(process), (std::vector<std::int32_t>{0}));
 }
 
 TEST_F(AppletProcessTest, StartAndReallocationEndAtTheFirstPortThatFailsAndStopReachesEveryAcquiringPort)

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace integration_test {
 namespace {
@@ -155,13 +158,11 @@ TEST_F(ExportFrame, NullErrstrFailsEveryExport)
     EXPECT_EQ(error.str(), "Acquisition is not running");
 }
 
-bool bytesAre(const VideoChannelRecord& record, std::size_t from, std::size_t to, unsigned char value)
+// Whether bytes `from` to `to` of a host record all hold `value`.
+template <typename Record> bool bytesAre(const Record& record, std::size_t from, std::size_t to, unsigned char value)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
-    for (std::size_t at = from; at < to; ++at)
-        if (bytes[at] != value)
-            return false;
-    return true;
+    return std::all_of(bytes + from, bytes + to, [value](unsigned char byte) { return byte == value; });
 }
 
 // The second part of the function table only for a record size above 608; the host's bytes
@@ -210,6 +211,82 @@ TEST_F(ExportFrame, PlaceholderOpensAndFailsWithItsText)
     EXPECT_EQ(error.str(), "QUOR_TALVEK_APPLET_1 is not a valid environment variable.");
 }
 
+/// The attributes of a started channel's current image, once one has come (failing, not
+/// hanging, when none comes), in a record of `recordSize` whose bytes the host had marked.
+tsXAV_ImageAttributes attributesOfCurrentImage(Adapter& adapter, std::uint64_t handle, std::int32_t recordSize)
+{
+    ErrorText error;
+    std::uint32_t acq = kAcqPending;
+    for (int wait = 0; acq == kAcqPending && wait < 1000; ++wait)
+        EXPECT_EQ(adapter.WaitForIntegration(error.get(), handle, &acq), 0) << error.str();
+    tsXAV_ImageAttributes attributes;
+    std::memset(&attributes, 0xAB, sizeof attributes);
+    attributes.recordSize = recordSize;
+    EXPECT_EQ(adapter.GetImageAttributes(error.get(), handle, &attributes, &acq), 0) << error.str();
+    EXPECT_EQ(acq, 0u);
+    return attributes;
+}
+
+// The time stamp only for a record size above 44; bytes 44 to 47 are the host's.
+TEST_F(ExportFrame, AttributesRecordSizeDecidesTheTimestamp)
+{
+    const std::uint64_t handle = openChannel(adapter_, 0);
+    setGeometry(adapter_, handle, 32, 16);
+    ErrorText error;
+    ASSERT_EQ(adapter_.StartAcquisition(error.get(), handle), 0) << error.str();
+    for (const std::int32_t recordSize : {44, 45}) {
+        SCOPED_TRACE(recordSize);
+        const tsXAV_ImageAttributes attributes = attributesOfCurrentImage(adapter_, handle, recordSize);
+        EXPECT_EQ(+attributes.width, 32u);
+        EXPECT_TRUE(bytesAre(attributes, 44, 48, 0xAB));
+        EXPECT_EQ(bytesAre(attributes, 48, 56, 0xAB), recordSize == 44);
+    }
+}
+
+/// Board 0's applet with one DMA channel of each frame-grabber format, 1 to 6 at positions 0
+/// to 5.
+std::string appletOfEveryFormat()
+{
+    const std::string path = test_support::testFilePath("formats", ".dsg").string();
+    std::ofstream file(path, std::ios::trunc);
+    file << "framekit5 applet 1\nname = EveryFormat\n\n[process 0]\ndma = 0 1 2 3 4 5\ncamera-ports = 0\n";
+    for (int dma = 0; dma < 6; ++dma)
+        file << "\n[dma " << dma << "]\nwidth = 8\nheight = 4\nformat = " << dma + 1 << "\nframe-rate = 200\n";
+    return path;
+}
+
+// The host's pixel-format code of each frame-grabber format, without and with the planar
+// transformation, which changes the codes of 2 and 6 only.
+TEST_F(ExportFrame, PixelFormatByFrameGrabberFormatAndTransformation)
+{
+    const test_support::ScopedEnvironment applet("QUOR_TALVEK_APPLET_0", appletOfEveryFormat());
+    std::vector<std::uint64_t> handles;
+    for (std::uint32_t position = 0; position < 6; ++position) {
+        handles.push_back(openChannel(adapter_, position));
+        setGeometry(adapter_, handles.back(), 8, 4);
+    }
+    const struct {
+        const char* transformation;
+        std::vector<std::int32_t> hostFormats; // of the formats 1 to 6
+    } cases[] = {
+        {"NoTransformation", {9, 7, 0, 1, -1, 11}},
+        {"RGB8PackedToPlanar", {9, 2, 0, 1, -1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transformation);
+        ErrorText error;
+        for (const std::uint64_t handle : handles)
+            ASSERT_EQ(adapter_.WriteValue(error.get(), handle, "Transformation", c.transformation), 0) << error.str();
+        // One start starts every port of the process.
+        ASSERT_EQ(adapter_.StartAcquisition(error.get(), handles[0]), 0) << error.str();
+        std::vector<std::int32_t> hostFormats;
+        for (const std::uint64_t handle : handles)
+            hostFormats.push_back(attributesOfCurrentImage(adapter_, handle, sizeof(tsXAV_ImageAttributes)).pixelFormat);
+        EXPECT_EQ(hostFormats, c.hostFormats);
+        ASSERT_EQ(adapter_.StopAcquisition(error.get(), handles[0]), 0) << error.str();
+    }
+}
+
 // Open twice, release, re-open; the last release tears down and the next open starts at id 1.
 TEST_F(ExportFrame, HandlesAndTearDown)
 {
@@ -222,6 +299,7 @@ TEST_F(ExportFrame, HandlesAndTearDown)
     EXPECT_EQ(adapter_.GetVideoChannel(error.get(), 1, &again), 1);
     EXPECT_EQ(error.str(), "Handle already exists");
     EXPECT_EQ(+again.handle, first);
+    EXPECT_TRUE(bytesAre(again, 16, sizeof again, 0xAB)) << "a refused open writes the handle alone";
     EXPECT_EQ(adapter_.ReleaseVideoChannel(error.get(), first), 0);
     // Everything went: the old handle is not open in the new cycle.
     EXPECT_EQ(adapter_.StartAcquisition(error.get(), first), 1);

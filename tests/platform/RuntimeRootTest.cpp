@@ -1,6 +1,7 @@
 #include "platform/RuntimeRoot.h"
 #include "platform/os.h"
 #include "support/Environment.h"
+#include "support/RuntimeLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 namespace os = quor::templates::platform::os;
 using test_support::ScopedEnvironment;
@@ -41,6 +49,19 @@ struct PathCase {
     const char* modulePath;
     const char* root;
 };
+
+// Asks the system, which counts the references of a loaded library, without taking one.
+bool isLoadedNow(const std::string& path)
+{
+#if defined(_WIN32)
+    return ::GetModuleHandleA(path.c_str()) != nullptr;
+#else
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (module != nullptr)
+        ::dlclose(module);
+    return module != nullptr;
+#endif
+}
 
 // Where trace-hub lies below a runtime root on this target.
 #if defined(_WIN32)
@@ -192,4 +213,18 @@ TEST(SharedLibrary, KeepsTheSystemErrorOfAFailedLoadAndLoadsOnlyOnce)
     EXPECT_EQ(found->handle(), handle);
     EXPECT_EQ(found->lastError(), 0u);
     EXPECT_TRUE(found->errorText().empty());
+}
+
+// dlopen returns the same handle for a second load, so only the unload shows a reference too many.
+TEST(SharedLibrary, AnAppletDllGoesWithItsLastReferenceAlsoAfterASecondLoad)
+{
+    const std::string path = test_support::runtimePath("applets/InfoOnlyApplet.dll");
+    std::shared_ptr<SharedLibrary> applet = makeSharedLibrary(path.c_str());
+    ASSERT_TRUE(applet->isLoaded()) << applet->errorText();
+    const os::ModuleHandle handle = applet->handle();
+    applet->load();
+    EXPECT_EQ(applet->handle(), handle);
+    EXPECT_TRUE(isLoadedNow(path));
+    applet.reset();
+    EXPECT_FALSE(isLoadedNow(path)) << "a reference of the library was kept";
 }

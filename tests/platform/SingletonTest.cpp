@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -24,6 +28,41 @@ private:
     Recorded() { events.push_back(std::string("create ") + Name); }
 };
 
+// Asks for itself from inside its initialise, as Logging does through trace-hub.
+class AsksForItselfWhileInitialising : public GuardedSingleton<AsksForItselfWhileInitialising> {
+public:
+    static inline AsksForItselfWhileInitialising* seen = nullptr;
+
+protected:
+    void initialise() override
+    {
+        if (!asked_) {
+            asked_ = true;
+            seen = instance();
+        }
+    }
+
+private:
+    friend class GuardedSingleton<AsksForItselfWhileInitialising>;
+    AsksForItselfWhileInitialising() = default;
+    static inline bool asked_ = false;
+};
+
+// Made from inside the destructor of the one below, while the last deinit tears it down.
+class MadeInTearDown : public GuardedSingleton<MadeInTearDown> {
+    friend class GuardedSingleton<MadeInTearDown>;
+    MadeInTearDown() = default;
+};
+
+class MakesOneInTearDown : public GuardedSingleton<MakesOneInTearDown> {
+public:
+    ~MakesOneInTearDown() override { MadeInTearDown::instance(); }
+
+private:
+    friend class GuardedSingleton<MakesOneInTearDown>;
+    MakesOneInTearDown() = default;
+};
+
 constexpr char kFirst[] = "first";
 constexpr char kSecond[] = "second";
 using First = Recorded<kFirst>;
@@ -37,6 +76,14 @@ TEST(GuardedSingleton, IsCreatedOnceAndInitialisedAfterCreation)
     First* instance = First::instance();
     EXPECT_EQ(First::instance(), instance);
     EXPECT_EQ(events, (std::vector<std::string>{"create first", "initialise first"}));
+    LibraryInitController::deinit();
+}
+
+TEST(GuardedSingleton, ACallFromInsideInitialiseGetsTheInstanceBeingInitialised)
+{
+    LibraryInitController::init();
+    AsksForItselfWhileInitialising* instance = AsksForItselfWhileInitialising::instance();
+    EXPECT_EQ(AsksForItselfWhileInitialising::seen, instance) << "a second instance was made";
     LibraryInitController::deinit();
 }
 
@@ -76,4 +123,20 @@ TEST(LibraryInitController, ASingletonMadeWithoutControllerIsNeverTornDown)
     LibraryInitController::deinit();
     EXPECT_EQ(events.back(), "destroy second");
     EXPECT_EQ(std::count(events.begin(), events.end(), "destroy first"), 0);
+}
+
+TEST(LibraryInitController, ARegistrationFromInsideTheLastDeinitPassesOnTheThreadThatHoldsTheLock)
+{
+    LibraryInitController::init();
+    MakesOneInTearDown::instance();
+    // On a thread of its own, so that a registration that waits for the lock its own thread
+    // holds, and so spins for ever, fails the test instead of hanging it.
+    auto released = std::make_shared<std::promise<void>>();
+    std::future<void> done = released->get_future();
+    std::thread([released] {
+        LibraryInitController::deinit();
+        released->set_value();
+    }).detach();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the registration waits for the lock of the deinit around it";
 }

@@ -2,11 +2,14 @@
 // writes each text as one line with time, level and logger name.
 #include "trace-hub/trace_hub.h"
 
+#include "AppendFile.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +19,12 @@
 namespace {
 
 constexpr uint32_t kDefaultThreshold = 4;
+// A log file holds the lines in the platform's text form, as a C stream in text mode writes them.
+#if defined(_WIN32)
+constexpr char kFileLineEnd[] = "\r\n";
+#else
+constexpr char kFileLineEnd[] = "\n";
+#endif
 
 // Levels from TRACE_HUB_LEVELS: "<default>[,<logger name>=<threshold>]...", e.g. "4,quor.Talvek.DmaPort=1".
 struct LevelSettings {
@@ -110,7 +119,8 @@ private:
     std::optional<LevelChange> changeInDeinit_;
     // The result of the next init, which then binds nothing.
     std::optional<int32_t> initFailure_;
-    std::FILE* output_ = stderr;
+    // Null: lines go to standard error.
+    std::unique_ptr<AppendFile> file_;
 };
 
 Hub& hub()
@@ -121,17 +131,11 @@ Hub& hub()
 
 void Hub::openOutput()
 {
-    const char* file = std::getenv("TRACE_HUB_FILE");
-    std::FILE* opened = (file != nullptr && *file != '\0') ? std::fopen(file, "a") : nullptr;
-    output_ = opened != nullptr ? opened : stderr;
+    const char* path = std::getenv("TRACE_HUB_FILE");
+    file_ = (path != nullptr && *path != '\0') ? AppendFile::open(path) : nullptr;
 }
 
-void Hub::closeOutput()
-{
-    if (output_ != stderr)
-        std::fclose(output_);
-    output_ = stderr;
-}
+void Hub::closeOutput() { file_.reset(); }
 
 int32_t Hub::bind(void* client, TraceHubDetachCallback detach, TraceHubSetLevelCallback setLevelCallback,
     TraceHubRegisterFunction* registerSlot, TraceHubLogFunction* logSlot)
@@ -209,8 +213,15 @@ int32_t Hub::write(uint64_t id, uint32_t level, const char* text)
     std::lock_guard lock(mutex_);
     const std::string stamp = timeStamp();
     const char* name = id < namesById_.size() ? namesById_[id].c_str() : "?";
-    std::fprintf(output_, "%s [%u] %s: %s\n", stamp.c_str(), level, name, text);
-    std::fflush(output_);
+    std::string line = stamp + " [" + std::to_string(level) + "] " + name + ": " + text;
+    // One write per line: whole in a file that other processes append to, whole on a terminal.
+    if (file_ != nullptr) {
+        file_->append(line + kFileLineEnd);
+    } else {
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+    }
     return 0;
 }
 
