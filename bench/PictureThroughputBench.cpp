@@ -78,34 +78,6 @@ struct Part {
     }
 };
 
-// The text is made only on failure: an allocation here would be counted as the adapter's.
-void expectAcq(std::uint32_t acq, const char* call, const char* error)
-{
-    if (acq != kAcqReady)
-        throw std::runtime_error(std::string(call) + " reports acqResult " + std::to_string(acq) + ": " + error);
-}
-
-/// A host's grab of `count` pictures that are ready: the timed work of the adapter.
-void grabReadyPictures(
-    Adapter& adapter, AcquiringChannel& channel, std::vector<unsigned char>& destination, std::uint32_t count)
-{
-    const std::uint64_t handle = channel.handle();
-    char* const error = channel.error();
-    for (std::uint32_t picture = 0; picture < count; ++picture) {
-        std::uint32_t acq = kAcqPending;
-        adapter.WaitForIntegration(error, handle, &acq);
-        expectAcq(acq, "WaitForIntegration", error);
-        tsXAV_ImageAttributes attributes{};
-        attributes.recordSize = sizeof attributes;
-        adapter.GetImageAttributes(error, handle, &attributes, &acq);
-        expectAcq(acq, "GetImageAttributes", error);
-        adapter.GetImage(error, handle, destination.data(), &acq);
-        expectAcq(acq, "GetImage", error);
-    }
-    benchmark::DoNotOptimize(destination.data());
-    benchmark::ClobberMemory();
-}
-
 double median(std::vector<double> values)
 {
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
@@ -164,8 +136,11 @@ void measure(benchmark::State& state, const Geometry& geometry)
             const double bareSeconds = bareDelivery.add([&] { bare.deliver(count); });
             bare.unblockAll();
             const double adapterSeconds = adapterDelivery.add([&] { channel.deliver(count); });
-            const double hostSeconds
-                = host.add([&] { grabReadyPictures(adapter, channel, destination, geometry.pictures()); });
+            const double hostSeconds = host.add([&] {
+                grabReadyPictures(adapter, channel.channel(), destination, geometry.pictures());
+                benchmark::DoNotOptimize(destination.data());
+                benchmark::ClobberMemory();
+            });
             memcpyRing.write(++value);
             copy.add([&] { memcpyRing.copyAll(destination); });
             framekitCalls.add([&] {

@@ -4,7 +4,9 @@
 #include "features/XAVException.h"
 #include "framekit/DmaPort.h"
 #include "framekit/FramekitBinding.h"
+#include "platform/Mutex.h"
 
+#include <atomic>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -15,40 +17,37 @@ using quor::templates::platform::MutexLock;
 
 namespace {
 
-// The instance pointer and its own lock: exports that find no registry may make it at once.
-// A plain pointer: a registry that the host never tore down is not destroyed at exit, when the
-// libraries that its tear-down calls may be gone.
+// The instance pointer, read without a lock by every export; its own lock makes the registry once
+// when threads that find none ask at once. A plain pointer: a registry that the host never tore
+// down is not destroyed at exit, when the libraries that its tear-down calls may be gone.
 Mutex instanceMutex;
-ChannelRegistry* registryInstance GUARDED_BY(instanceMutex) = nullptr;
+std::atomic<ChannelRegistry*> registryInstance{nullptr};
 
 } // namespace
 
-bool ChannelRegistry::exists()
-{
-    const MutexLock held(instanceMutex);
-    return registryInstance != nullptr;
-}
+bool ChannelRegistry::exists() { return registryInstance.load(std::memory_order_acquire) != nullptr; }
 
 ChannelRegistry& ChannelRegistry::instance()
 {
+    if (ChannelRegistry* registry = registryInstance.load(std::memory_order_acquire))
+        return *registry;
     const MutexLock held(instanceMutex);
-    if (!registryInstance) {
-        fk::Fk_InitLibraries(nullptr);
-        registryInstance = new ChannelRegistry;
-    }
-    return *registryInstance;
+    if (ChannelRegistry* registry = registryInstance.load(std::memory_order_acquire))
+        return *registry;
+    fk::Fk_InitLibraries(nullptr);
+    auto* made = new ChannelRegistry;
+    registryInstance.store(made, std::memory_order_release);
+    return *made;
 }
 
 void ChannelRegistry::destroyInstance()
 {
-    std::unique_ptr<ChannelRegistry> registry;
-    {
-        const MutexLock held(instanceMutex);
-        registry.reset(std::exchange(registryInstance, nullptr));
-    }
-    if (!registry)
+    ChannelRegistry* registry = registryInstance.load(std::memory_order_acquire);
+    if (registry == nullptr)
         return;
-    registry.reset();
+    // Destroyed first, then forgotten: nothing else uses the registry meanwhile (see the class).
+    delete registry;
+    registryInstance.store(nullptr, std::memory_order_release);
     fk::Fk_FreeLibraries();
 }
 
@@ -59,13 +58,12 @@ ChannelRegistry::~ChannelRegistry()
     stopAcquiringPorts(channels_);
     channels_.clear();
     boardContainer_.reset();
-    openedHandles_.clear();
 }
 
 void ChannelRegistry::stopAcquiringPorts(const ChannelTable& channels)
 {
     for (const auto& entry : channels) {
-        const VideoChannel& channel = *entry.second;
+        const VideoChannel& channel = *entry.second.channel;
         if (!channel.isValid())
             continue;
         const std::shared_ptr<DmaPort> port = channel.getDmaPort().lock();
@@ -84,26 +82,17 @@ void ChannelRegistry::stopAcquiringPorts(const ChannelTable& channels)
 
 void ChannelRegistry::load()
 {
-    auto container = std::make_shared<BoardContainer>();
-    {
-        const MutexLock held(tableMutex_);
-        boardContainer_ = container;
-    }
-    for (std::shared_ptr<VideoChannel>& channel : container->getChannels())
+    boardContainer_ = std::make_shared<BoardContainer>();
+    for (std::shared_ptr<VideoChannel>& channel : boardContainer_->getChannels())
         add(std::move(channel));
 }
 
-bool ChannelRegistry::isLoaded() const
-{
-    const MutexLock held(tableMutex_);
-    return boardContainer_ != nullptr;
-}
+bool ChannelRegistry::isLoaded() const { return boardContainer_ != nullptr; }
 
 std::uint64_t ChannelRegistry::add(std::shared_ptr<VideoChannel> channel)
 {
-    const MutexLock held(tableMutex_);
     const std::uint64_t id = ++lastId_;
-    channels_.emplace(id, std::move(channel));
+    channels_.try_emplace(id, std::move(channel));
     return id;
 }
 
@@ -116,46 +105,40 @@ ChannelRegistry::ChannelTable::const_iterator ChannelRegistry::entryAt(std::int6
 
 std::weak_ptr<VideoChannel> ChannelRegistry::channelAt(std::int64_t position) const
 {
-    const MutexLock held(tableMutex_);
-    return entryAt(position)->second;
+    return entryAt(position)->second.channel;
 }
 
-std::uint64_t ChannelRegistry::idAt(std::int64_t position) const
-{
-    const MutexLock held(tableMutex_);
-    return entryAt(position)->first;
-}
+std::uint64_t ChannelRegistry::idAt(std::int64_t position) const { return entryAt(position)->first; }
 
 std::weak_ptr<VideoChannel> ChannelRegistry::open(std::uint64_t id)
 {
-    const MutexLock held(tableMutex_);
-    if (openedHandles_.contains(id))
-        throw XAVException("Handle already exists");
     const auto found = channels_.find(id);
     if (found == channels_.end())
         throw XAVException("Channel does not exits");
-    std::weak_ptr<VideoChannel> channel = found->second;
-    openedHandles_.emplace(id, channel);
-    return channel;
+    if (found->second.open.exchange(true, std::memory_order_acq_rel))
+        throw XAVException("Handle already exists");
+    return found->second.channel;
 }
 
 std::weak_ptr<VideoChannel> ChannelRegistry::find(std::uint64_t handle) const
 {
-    const MutexLock held(tableMutex_);
-    const auto found = openedHandles_.find(handle);
-    if (found == openedHandles_.end())
+    const auto found = channels_.find(handle);
+    if (found == channels_.end() || !found->second.open.load(std::memory_order_acquire))
         throw XAVException("Invalid channelID");
-    return found->second;
+    return found->second.channel;
 }
 
 void ChannelRegistry::release(std::uint64_t handle)
 {
-    const MutexLock held(tableMutex_);
-    openedHandles_.erase(handle);
+    const auto found = channels_.find(handle);
+    if (found != channels_.end())
+        found->second.open.store(false, std::memory_order_release);
 }
 
 std::size_t ChannelRegistry::openCount() const
 {
-    const MutexLock held(tableMutex_);
-    return openedHandles_.size();
+    std::size_t open = 0;
+    for (const auto& entry : channels_)
+        open += entry.second.open.load(std::memory_order_acquire) ? 1 : 0;
+    return open;
 }

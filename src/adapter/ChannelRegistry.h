@@ -1,14 +1,12 @@
 #pragma once
 
 #include "adapter/VideoChannel.h"
-#include "platform/Mutex.h"
-#include "platform/ThreadSafety.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 class BoardContainer;
 
@@ -17,10 +15,13 @@ class BoardContainer;
 /// opened; a handle is a channel's id. Owns the channels and the board container.
 ///
 /// Process-wide: instance() makes it on demand, destroyInstance() tears it down with everything
-/// under it. Threading: the tables take a mutex of their own, so host threads may open, find and
-/// release at once. The instance pointer takes a lock of its own too; but a registry that a
-/// thread obtained stays valid only while no destroyInstance runs, and load and destroyInstance
-/// must not overlap any other use: the exports ensure both with their process-wide lock.
+/// under it. Threading: the channel table changes only in load and in the tear-down, and a handle
+/// is a mark of its channel's entry, set and cleared atomically, so finding, opening and
+/// releasing take no lock and host threads may do them at once on any channels; instance() may
+/// be called by any number of threads, and the first makes the registry under a lock of its own.
+/// But a registry that a thread obtained stays valid only while no destroyInstance runs, and load
+/// and destroyInstance must not overlap any other use: the exports ensure both with their
+/// process-wide lock, which they hold exclusively for both.
 class ChannelRegistry {
 public:
     /// Whether the registry exists.
@@ -30,8 +31,9 @@ public:
     static ChannelRegistry& instance();
     /// When the registry exists: stops every DMA port that still acquires (a port whose stop
     /// fails hands no picture on any more), drops the channels with their engines,
-    /// configurators and connectors, then the board container with the boards; then frees
-    /// framekit5's libraries once more. Nothing when none exists. No failure escapes.
+    /// configurators and connectors, then the board container with the boards; then forgets the
+    /// registry and frees framekit5's libraries once more. Nothing when none exists. No failure
+    /// escapes.
     static void destroyInstance();
 
     ~ChannelRegistry();
@@ -44,7 +46,8 @@ public:
     /// Whether load has made a board container; a registry whose load failed counts as loaded
     /// and is not loaded again before its tear-down.
     bool isLoaded() const;
-    /// Registers `channel` under the next id and returns the id.
+    /// Registers `channel` under the next id and returns the id. Changes the channel table, so
+    /// only as load does: while nothing else uses the registry.
     std::uint64_t add(std::shared_ptr<VideoChannel> channel);
 
     /// The channel at `position`; std::runtime_error "index is not valid" outside the table.
@@ -65,20 +68,27 @@ public:
 private:
     ChannelRegistry() = default;
 
-    using ChannelTable = std::map<std::uint64_t, std::shared_ptr<VideoChannel>>;
+    struct Entry {
+        explicit Entry(std::shared_ptr<VideoChannel> added) : channel(std::move(added)) { }
+
+        std::shared_ptr<VideoChannel> channel;
+        // Whether the host holds the channel's handle: the opened handles are the entries
+        // marked, so a channel is open at most once and only a registered channel can be.
+        std::atomic<bool> open{false};
+    };
+    using ChannelTable = std::map<std::uint64_t, Entry>;
 
     /// The entry `position` steps from the first.
-    ChannelTable::const_iterator entryAt(std::int64_t position) const REQUIRES(tableMutex_);
+    ChannelTable::const_iterator entryAt(std::int64_t position) const;
     /// Stops every port of `channels` that still acquires, so that no picture reaches an engine
     /// that goes.
     static void stopAcquiringPorts(const ChannelTable& channels);
 
-    mutable quor::templates::platform::Mutex tableMutex_;
-    std::shared_ptr<BoardContainer> boardContainer_ GUARDED_BY(tableMutex_);
+    // These three change only in load (add) and in the destructor (the class's threading); only
+    // the entries' marks change meanwhile, atomically.
+    std::shared_ptr<BoardContainer> boardContainer_;
     // The last id given; ids are never reused within one registry.
-    std::uint64_t lastId_ GUARDED_BY(tableMutex_) = 0;
-    // Every id here is also in channels_; a channel is open at most once.
-    std::unordered_map<std::uint64_t, std::weak_ptr<VideoChannel>> openedHandles_ GUARDED_BY(tableMutex_);
+    std::uint64_t lastId_ = 0;
     // Ordered by id, which is creation order: walked for positions.
-    ChannelTable channels_ GUARDED_BY(tableMutex_);
+    ChannelTable channels_;
 };

@@ -1,8 +1,8 @@
 #include "adapter/ExportLock.h"
 
-quor::templates::platform::ReadWriteLock& exportLock()
+quor::templates::platform::BlockingReadWriteLock& exportLock()
 {
     // Never destroyed: a host thread may still call an export while the process exits.
-    static auto* const lock = new quor::templates::platform::ReadWriteLock;
+    static auto* const lock = new quor::templates::platform::BlockingReadWriteLock;
     return *lock;
 }

@@ -22,9 +22,8 @@
 
 namespace {
 
-using quor::templates::platform::kReadMode;
-using quor::templates::platform::kWriteMode;
-using quor::templates::platform::ReadWriteLockGuard;
+using quor::templates::platform::ExclusiveLockHold;
+using quor::templates::platform::SharedLockHold;
 
 using quor::tools::logging::Logger;
 
@@ -76,7 +75,7 @@ std::int32_t framed(const char* name, char* errstr, std::uint32_t* acqResult, Wo
 template <typename Work>
 std::int32_t sharedFramed(const char* name, char* errstr, std::uint32_t* acqResult, Work&& work)
 {
-    const ReadWriteLockGuard shared(&exportLock(), kReadMode);
+    const SharedLockHold shared(exportLock());
     return framed(name, errstr, acqResult, std::forward<Work>(work));
 }
 
@@ -195,11 +194,11 @@ std::int32_t GetVideoChannel(char* errstr, std::uint32_t index, VideoChannelReco
 {
     // Building the channels and the log holder needs the lock exclusively; opening one does not.
     {
-        const ReadWriteLockGuard shared(&exportLock(), kReadMode);
+        const SharedLockHold shared(exportLock());
         if (isBuilt())
             return openChannel(errstr, index, record);
     }
-    const ReadWriteLockGuard exclusive(&exportLock(), kWriteMode);
+    const ExclusiveLockHold exclusive(exportLock());
     if (exportLogHolder() == nullptr)
         exportLogHolder() = new LogWrap;
     return openChannel(errstr, index, record);

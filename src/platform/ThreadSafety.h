@@ -20,8 +20,9 @@
 /// The function takes these locks (exclusively, or shared) and returns holding them.
 #define ACQUIRE(...) QT_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 #define ACQUIRE_SHARED(...) QT_THREAD_ANNOTATION(acquire_shared_capability(__VA_ARGS__))
-/// The function gives up these locks: held exclusively, or in either mode.
+/// The function gives up these locks: held exclusively, held shared, or in either mode.
 #define RELEASE(...) QT_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
+#define RELEASE_SHARED(...) QT_THREAD_ANNOTATION(release_shared_capability(__VA_ARGS__))
 #define RELEASE_GENERIC(...) QT_THREAD_ANNOTATION(release_generic_capability(__VA_ARGS__))
 /// The function takes the lock when it returns `result`.
 #define TRY_ACQUIRE(...) QT_THREAD_ANNOTATION(try_acquire_capability(__VA_ARGS__))

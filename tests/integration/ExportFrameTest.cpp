@@ -304,7 +304,17 @@ TEST_F(ExportFrame, HandlesAndTearDown)
     // Everything went: the old handle is not open in the new cycle.
     EXPECT_EQ(adapter_.StartAcquisition(error.get(), first), 1);
     EXPECT_EQ(error.str(), "Invalid channelID");
-    // That export left an empty registry behind; the next open loads it.
+    // That export left an empty registry behind; the next open loads it, opening the boards,
+    // even when it opens no channel.
+    StandIn standIn;
+    VideoChannelRecord outside = hostRecord();
+    EXPECT_EQ(adapter_.GetVideoChannel(error.get(), 99, &outside), 1);
+    EXPECT_EQ(error.str(), "index is not valid");
+    EXPECT_GT(standIn.counter(Fk5simCounterOpenGrabbers), 0);
+    // A release that fails tears down all the same when no handle is open.
+    EXPECT_EQ(adapter_.ReleaseVideoChannel(error.get(), first), 1);
+    EXPECT_EQ(error.str(), "Invalid channelID");
+    EXPECT_EQ(standIn.counter(Fk5simCounterOpenGrabbers), 0);
     EXPECT_EQ(openChannel(adapter_, 0), 1u);
 }
 

@@ -105,6 +105,37 @@ TEST_F(HostThreads, LastReleaseWhileAnotherThreadIsInsideAnExport)
     EXPECT_EQ(netcamkit.counter(NcksimCounterOpenBoards), 0);
 }
 
+// A release that leaves a handle open waits for no export of another thread: here one held
+// inside netcamkit on the other handle, for as long as the latch holds it.
+TEST_F(HostThreads, AReleaseThatLeavesAHandleOpenDoesNotWaitForAnExportHeldInNetcamkit)
+{
+    const camera_standin_test::NetcamkitControl netcamkit;
+    VideoChannelRecord records[2] = {hostRecord(), hostRecord()};
+    for (std::uint32_t position = 0; position < 2; ++position)
+        ASSERT_EQ(adapter_.GetVideoChannel(error_.get(), position, &records[position]), 0) << error_.str();
+    adapter_.keep(records[1].handle);
+
+    ASSERT_EQ(netcamkit.holdNextCall("Eth_initBoard"), 0);
+    auto initialization = std::async(std::launch::async, [&] {
+        ErrorText error;
+        const std::int32_t result
+            = adapter_.ExecuteCommand(error.get(), records[1].handle, "InitializeCameraConnector");
+        return std::to_string(result) + " " + error.str();
+    });
+    ASSERT_EQ(netcamkit.awaitHeldCall(5000), 0);
+    auto release = std::async(std::launch::async, [&] {
+        ErrorText error;
+        return std::to_string(adapter_.ReleaseVideoChannel(error.get(), records[0].handle)) + " " + error.str();
+    });
+    const bool releasedWhileHeld = release.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    netcamkit.releaseHeldCall();
+    EXPECT_TRUE(releasedWhileHeld);
+    EXPECT_EQ(release.get(), "0 untouched");
+    EXPECT_EQ(initialization.get(), "0 untouched");
+    char value[256] = "";
+    EXPECT_EQ(adapter_.ReadValue(error_.get(), records[1].handle, "BufferCount", value), 0) << error_.str();
+}
+
 // The strategy is refused while the port acquires and stays as it was; the grab goes on.
 TEST_F(HostThreads, StrategyWriteWhileAcquiringIsRefused)
 {

@@ -1,3 +1,4 @@
+#include "platform/BlockingReadWriteLock.h"
 #include "platform/ReadWriteLock.h"
 #include "platform/RecursiveMutex.h"
 #include "platform/SpinLockVariableGuard.h"
@@ -15,6 +16,9 @@
 #include <vector>
 
 namespace os = quor::templates::platform::os;
+using quor::templates::platform::BlockingReadWriteLock;
+using quor::templates::platform::ExclusiveLockHold;
+using quor::templates::platform::SharedLockHold;
 using quor::templates::platform::kReadMode;
 using quor::templates::platform::kWriteMode;
 using quor::templates::platform::ReadWriteLock;
@@ -186,6 +190,57 @@ TEST(ReadWriteLock, ReadersShareAndTheLastReleaseAdmitsAWriter)
     EXPECT_EQ(timeline.events(), (Events{"last reader lets go", "writer has it"}));
     // The writer's guard released the lock: a reader gets it at once.
     ReadWriteLockGuard reader(&lock, kReadMode);
+}
+
+namespace {
+
+// Returns once waiting threads have made `passes` passes in all: a waiter that sleeps makes one
+// until it is woken, one that spins thousands while the holder keeps the lock.
+void awaitWaitPasses(const BlockingReadWriteLock& lock, std::uint64_t passes)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (lock.waitPasses() < passes && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_GE(lock.waitPasses(), passes) << "no thread waits";
+}
+
+} // namespace
+
+TEST(BlockingReadWriteLock, AWaitingWriterGoesBeforeALaterReaderAndBothSleepMeanwhile)
+{
+    BlockingReadWriteLock lock;
+    Timeline timeline;
+    std::optional<SharedLockHold> firstReader(std::in_place, lock);
+    std::optional<SharedLockHold> secondReader(std::in_place, lock);
+    Contender writer([&] {
+        const ExclusiveLockHold hold(lock);
+        timeline.record("writer has it");
+        timeline.record("writer lets go");
+    });
+    awaitWaitPasses(lock, 1);
+    Contender laterReader([&] {
+        const SharedLockHold hold(lock);
+        timeline.record("later reader has it");
+    });
+    awaitWaitPasses(lock, 2);
+    // The holders keep the lock for a moment in which waiters that spin would go round
+    // thousands of times.
+    writer.waitForAnEarlyEntry();
+    laterReader.waitForAnEarlyEntry();
+    EXPECT_LE(lock.waitPasses(), 4u) << "the waiters do not sleep";
+
+    timeline.record("first reader lets go");
+    firstReader.reset();
+    writer.waitForAnEarlyEntry();
+    timeline.record("last reader lets go");
+    secondReader.reset();
+    writer.join();
+    laterReader.join();
+    EXPECT_EQ(timeline.events(),
+        (Events{"first reader lets go", "last reader lets go", "writer has it", "writer lets go",
+            "later reader has it"}));
+    // Both holds were given back: a writer gets the lock at once.
+    const ExclusiveLockHold again(lock);
 }
 
 TEST(RecursiveMutex, TheOwnerTakesItAgainAndAnotherThreadWaitsForTheLastUnlock)
