@@ -72,7 +72,9 @@ public:
     /// The handle finds nothing from now on; its grabber stays in the table, and its slot taken,
     /// until finishRemove. Returns the slot.
     std::size_t beginRemove(FkGrabber* handle);
-    /// Waits until no Use of the slot is left (uses are short: no call waits while it holds one).
+    /// Waits until no Use of the slot is left. Calls that wait while they hold one (a delivery
+    /// request, a stop joining its callback thread) end once the grabber's channels are stopped,
+    /// so the caller stops them first and lets no channel start again.
     void awaitUnused(std::size_t slot) const;
     /// Frees the slot and hands its grabber over.
     std::unique_ptr<Grabber> finishRemove(std::size_t slot);
