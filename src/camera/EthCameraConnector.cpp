@@ -10,6 +10,8 @@
 #include "framekit/BoardWrapper.h"
 #include "netcamkit/netcamkit.h"
 
+#include <vector>
+
 EthCameraConnector::EthCameraConnector() : actionCommands_(std::make_shared<EthActionCommands>(lock()))
 {
     installConfigurator(std::make_shared<EthCameraConfigurator>(lock()));
@@ -54,20 +56,21 @@ void EthCameraConnector::buildPortMap()
     ports().clear();
     for (const std::shared_ptr<AppletProcess>& process : applet->getProcesses()) {
         const std::int32_t cameraPortCount = process->getCameraPortCount();
+        std::vector<std::shared_ptr<CamPort>> made;
         for (std::int32_t position = 0; position < cameraPortCount; ++position) {
             try {
                 const std::int32_t cameraIndex = process->getCameraIndex(static_cast<std::uint32_t>(position));
-                // Camera ports of one camera index reach one netcamkit port, which one port serves.
-                if (ports().contains(cameraIndex))
-                    continue;
                 std::shared_ptr<CamPort> port
                     = EthCamPort::create(static_cast<std::uint32_t>(cameraIndex), boardHandle_);
                 port->init();
-                ports().emplace(cameraIndex, std::move(port));
+                made.push_back(std::move(port));
             } catch (...) {
                 // A camera port that cannot be made is left out; the others serve.
             }
         }
+        // Camera ports of one camera index reach one netcamkit port: the later one serves it.
+        for (std::shared_ptr<CamPort>& port : made)
+            ports().insert_or_assign(static_cast<std::int32_t>(port->getPortIndex()), std::move(port));
     }
     refreshState();
 }

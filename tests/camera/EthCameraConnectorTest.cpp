@@ -297,7 +297,7 @@ TEST(EthCameraConnectorLayouts, EveryPortIsReachableWhateverTheCameraIndicesOfTh
         const char* cameraPorts;
         std::vector<std::uint32_t> cameraIndexOfPort; // under PortIndex 0, 1, …
     };
-    // Two camera ports with one camera index reach one netcamkit port: one port serves them.
+    // Two camera ports with one camera index reach one netcamkit port: the later one serves it.
     const std::vector<Layout> layouts{{"0 2", {0, 2}}, {"1", {1}}, {"2 0 0", {0, 2}}};
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.cameraPorts);
