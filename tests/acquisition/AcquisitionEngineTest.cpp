@@ -474,8 +474,12 @@ TEST_P(ReallocationRace, AFetchUnderOldestFirstDuringAReallocationAsksNothingOfT
     };
     for (const auto& fetch : fetches) {
         SCOPED_TRACE(fetch.what);
-        whileReallocationIsHeldIn(
-            GetParam().heldIn, [&] { reallocate(); }, [&] { EXPECT_EQ(failureText(fetch.fetch), kNoImage); });
+        // Any status call would fail the fetch with framekit5's code: none may be made.
+        whileReallocationIsHeldIn(GetParam().heldIn, [&] { reallocate(); }, [&] {
+            ASSERT_EQ(control_.failNextCalls("Fk_getStatusEx", FkErrorInvalidMemory, 0, -1), 0);
+            EXPECT_EQ(failureText(fetch.fetch), kNoImage);
+            ASSERT_EQ(control_.failNextCalls("Fk_getStatusEx", 0, 0, 0), 0);
+        });
         expectTheNewRingFree();
     }
 }
