@@ -7,15 +7,13 @@
 namespace streaming {
 
 namespace {
-std::atomic<std::size_t>& threshold()
-{
-    static std::atomic<std::size_t> bytes{quor::templates::platform::lastLevelCacheBytes()};
-    return bytes;
-}
+// Read when the library is loaded rather than on the first picture: reading the system's account
+// allocates, and the picture path allocates nothing.
+std::atomic<std::size_t> threshold{quor::templates::platform::lastLevelCacheBytes()};
 } // namespace
 
-std::size_t thresholdBytes() { return threshold().load(std::memory_order_relaxed); }
+std::size_t thresholdBytes() { return threshold.load(std::memory_order_relaxed); }
 
-void setThresholdBytes(std::size_t bytes) { threshold().store(bytes, std::memory_order_relaxed); }
+void setThresholdBytes(std::size_t bytes) { threshold.store(bytes, std::memory_order_relaxed); }
 
 } // namespace streaming
