@@ -19,12 +19,13 @@ namespace {
 constexpr std::size_t kLineBytes = 64;
 
 // The stores bypass the cache, but the loads still wait for each line in turn: asking for the
-// source this far ahead keeps enough of them in flight for one core. Measured from 3 to 24 kB on a
-// 37 MB image: 12 kB is the fastest, 5 % ahead of none.
+// source this far ahead keeps more of them in flight. Measured from 3 to 24 kB on 37 MB images:
+// alike within the noise, a few per cent ahead of none; 12 kB, as the split asks for.
 constexpr std::size_t kPrefetchBytes = 12 * 1024;
 
 // A head up to the destination's next line, whole lines with streaming stores, the rest as
-// memcpy does. 16-byte stores reach the memory's speed already; wider ones were no faster.
+// memcpy does. 16-byte stores reach the memory's speed already: 32- and 64-byte ones were no
+// faster.
 void copyStreaming(std::uint8_t* destination, const std::uint8_t* source, std::size_t bytes)
 {
     const std::size_t head
