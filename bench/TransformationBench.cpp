@@ -1,8 +1,9 @@
 // Image copy and the pixel transformations against the limits of the same bytes, measured side by
 // side. On large pictures memcpy is not the limit of one core: a copy with streaming stores,
 // which do not read the destination into the cache first, is; no split can be faster than it.
-// Each iteration times every copy of its row, each right after an untimed run of itself: memcpy,
-// the streaming copy and, for the splits, cv::split where OpenCV's core was found at build time.
+// Each iteration times the row's copy and its references, each right after an untimed run of
+// itself: memcpy, the streaming copy and, for the splits, cv::split where OpenCV's core was found
+// at build time.
 // Counters, medians of five repetitions:
 //   of_memcpy    memcpy's time over the row's: its throughput as a share of memcpy's
 //   of_limit     the streaming copy's time over the row's: its share of one core's limit
@@ -170,7 +171,9 @@ struct FreeAligned {
 };
 
 // Runs `copy` from a buffer of the image into a destination of its size, alternating with the
-// references so that all see the same machine.
+// references so that all see the same machine. The order turns by one each iteration, so that
+// every copy follows each of the others equally often: a copy that follows a streaming one finds
+// the destination out of the cache.
 void measure(benchmark::State& state, const Image& image, const Copy& copy, const std::vector<Reference>& references)
 {
     const std::int64_t bytes = image.bytes();
@@ -180,18 +183,27 @@ void measure(benchmark::State& state, const Image& image, const Copy& copy, cons
     const std::unique_ptr<std::uint8_t, FreeAligned> destination(
         static_cast<std::uint8_t*>(std::aligned_alloc(64, lines * 64)));
     std::memset(destination.get(), 1, lines * 64);
-    std::vector<double> referenceSeconds(references.size());
-    double copySeconds = 0;
+    // The copy first, then the references.
+    std::vector<const Copy*> copies{&copy};
+    for (const Reference& reference : references)
+        copies.push_back(&reference.copy);
+    std::vector<double> seconds(copies.size());
+    std::size_t first = 0;
     for (auto _ : state) {
-        for (std::size_t r = 0; r < references.size(); ++r)
-            referenceSeconds[r] += secondsOfSecondRun(references[r].copy, destination.get(), buffer, image);
-        const double seconds = secondsOfSecondRun(copy, destination.get(), buffer, image);
-        copySeconds += seconds;
-        state.SetIterationTime(seconds);
+        double copySeconds = 0;
+        for (std::size_t k = 0; k < copies.size(); ++k) {
+            const std::size_t which = (first + k) % copies.size();
+            const double elapsed = secondsOfSecondRun(*copies[which], destination.get(), buffer, image);
+            seconds[which] += elapsed;
+            if (which == 0)
+                copySeconds = elapsed;
+        }
+        state.SetIterationTime(copySeconds);
+        first = (first + 1) % copies.size();
     }
     state.SetBytesProcessed(state.iterations() * bytes);
     for (std::size_t r = 0; r < references.size(); ++r)
-        state.counters[references[r].counter] = referenceSeconds[r] / copySeconds;
+        state.counters[references[r].counter] = seconds[r + 1] / seconds[0];
 }
 
 } // namespace
