@@ -1,9 +1,8 @@
 #include "acquisition/PixelTransformation.h"
 
+#include "acquisition/ImageCopy.h"
 #include "acquisition/PlanarSplit.h"
 #include "features/XAVException.h"
-
-#include <cstring>
 
 std::shared_ptr<Buffer> PixelTransformation::lockBuffer(const std::weak_ptr<Buffer>& buffer)
 {
@@ -16,7 +15,7 @@ std::shared_ptr<Buffer> PixelTransformation::lockBuffer(const std::weak_ptr<Buff
 void NoTransformation::transform(void* destination, const std::weak_ptr<Buffer>& buffer) const
 {
     const std::shared_ptr<Buffer> image = lockBuffer(buffer);
-    std::memcpy(destination, image->data(), image->size());
+    image_copy::copy(destination, image->data(), image->size());
 }
 
 template <>

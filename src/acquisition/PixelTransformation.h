@@ -20,7 +20,7 @@ protected:
     static std::shared_ptr<Buffer> lockBuffer(const std::weak_ptr<Buffer>& buffer);
 };
 
-/// The image unchanged, as one block copy.
+/// The image unchanged, as one block copy (past the caches when it is larger than they are).
 class NoTransformation final : public PixelTransformation {
 public:
     void transform(void* destination, const std::weak_ptr<Buffer>& buffer) const override;

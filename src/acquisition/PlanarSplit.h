@@ -1,7 +1,8 @@
 #pragma once
 // Splits packed three-byte pixels into three planes: plane 0 takes the third byte of every
 // pixel, plane 1 the second, plane 2 the first. The vectorised kernels give the same bytes as
-// the scalar one for every pixel count. Stateless; thread-safe.
+// the scalar one for every pixel count; a picture larger than the streaming threshold they write
+// with streaming stores. Stateless; thread-safe.
 
 #include <cstddef>
 #include <cstdint>

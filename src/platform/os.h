@@ -44,6 +44,10 @@ std::size_t getEnvironmentVariable(const char* name, char* buffer, std::size_t s
 /// Compares two texts without regard to ASCII case, as strcmp does.
 int compareIgnoringCase(const char* left, const char* right);
 
+/// The size in bytes of the unified level-3 cache that the first processor shares with its
+/// neighbours, as the system tells it now; 0 where it does not tell. Thread-safe.
+std::size_t systemLastLevelCacheBytes();
+
 /// The calling thread's id: 32 bits, never 0.
 std::uint32_t currentThreadId();
 /// Tells the processor that the caller is busy-waiting.

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -41,6 +42,21 @@ std::string moduleFileWhileLoading()
 }
 
 const std::string moduleFileAtLoad = moduleFileWhileLoading();
+
+// The first line of a sysfs attribute without its line end; empty when it cannot be read.
+std::string readAttribute(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr)
+        return std::string();
+    char line[64] = "";
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    if (!read)
+        return std::string();
+    line[std::strcspn(line, "\n")] = '\0';
+    return line;
+}
 
 struct EventState {
     std::mutex mutex;
@@ -98,6 +114,32 @@ std::size_t getEnvironmentVariable(const char* name, char* buffer, std::size_t s
 }
 
 int compareIgnoringCase(const char* left, const char* right) { return ::strcasecmp(left, right); }
+
+std::size_t systemLastLevelCacheBytes()
+{
+    // The kernel's own entries, not sysconf: glibc's level-3 figure is, on some processors, the
+    // sum of all their level-3 caches, many times what one core shares.
+    for (int index = 0;; ++index) {
+        const std::string entry = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/";
+        const std::string level = readAttribute(entry + "level");
+        if (level.empty())
+            return 0;
+        if (level != "3" || readAttribute(entry + "type") != "Unified")
+            continue;
+        // In kibibytes, as "32768K".
+        const std::string size = readAttribute(entry + "size");
+        char* unit = nullptr;
+        const unsigned long long amount = std::strtoull(size.c_str(), &unit, 10);
+        if (unit == size.c_str())
+            return 0;
+        switch (*unit) {
+        case '\0': return amount;
+        case 'K': return amount << 10;
+        case 'M': return amount << 20;
+        default: return 0;
+        }
+    }
+}
 
 std::uint32_t currentThreadId() { return static_cast<std::uint32_t>(::gettid()); }
 

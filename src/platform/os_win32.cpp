@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace quor::templates::platform::os {
 
@@ -83,6 +84,31 @@ std::size_t getEnvironmentVariable(const char* name, char* buffer, std::size_t s
 }
 
 int compareIgnoringCase(const char* left, const char* right) { return ::_stricmp(left, right); }
+
+std::size_t systemLastLevelCacheBytes()
+{
+    DWORD length = 0;
+    if (::GetLogicalProcessorInformationEx(RelationCache, nullptr, &length) || ::GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return 0;
+    // Records of varying sizes, each aligned as the structure is.
+    std::vector<std::uint64_t> storage(length / sizeof(std::uint64_t) + 1);
+    auto* records = reinterpret_cast<const char*>(storage.data());
+    if (!::GetLogicalProcessorInformationEx(
+            RelationCache, reinterpret_cast<PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX>(storage.data()), &length))
+        return 0;
+    for (DWORD offset = 0; offset < length;) {
+        const auto* record = reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(records + offset);
+        const CACHE_RELATIONSHIP& cache = record->Cache;
+        // The cache of processor 0 in group 0, as the Linux backend reads that of cpu0.
+        if (record->Relationship == RelationCache && cache.Level == 3 && cache.Type == CacheUnified
+            && cache.GroupMask.Group == 0 && (cache.GroupMask.Mask & 1) != 0)
+            return cache.CacheSize;
+        if (record->Size == 0)
+            return 0;
+        offset += record->Size;
+    }
+    return 0;
+}
 
 std::uint32_t currentThreadId() { return ::GetCurrentThreadId(); }
 
