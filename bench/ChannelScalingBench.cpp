@@ -41,8 +41,6 @@ constexpr std::uint32_t kWidth = 64;
 constexpr std::uint32_t kHeight = 64;
 constexpr std::uint32_t kBufferCount = 64;
 constexpr std::uint32_t kPictures = kBufferCount - 1; // per channel and round
-constexpr int kRepetitions = 5;
-constexpr double kSecondsPerRepetition = 0.25;
 
 struct Layout {
     const char* name;
@@ -69,7 +67,10 @@ struct Taking {
 class HostThreads {
 public:
     HostThreads(Adapter& adapter, StandIn& standIn, AcquiringChannels& channels)
-        : adapter_(adapter), standIn_(standIn), channels_(channels), takings_(channels.size()),
+        : adapter_(adapter),
+          standIn_(standIn),
+          channels_(channels),
+          takings_(channels.size()),
           sync_(static_cast<std::ptrdiff_t>(channels.size() + 1))
     {
         for (std::size_t thread = 0; thread < channels.size(); ++thread)
@@ -211,13 +212,9 @@ void measure(benchmark::State& state, const Layout& layout)
 int main(int argc, char** argv)
 {
     for (const Layout& layout : kLayouts) {
-        benchmark::RegisterBenchmark((std::string("ChannelsAtOnce/") + layout.name).c_str(),
-            [&layout](benchmark::State& state) { measure(state, layout); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMicrosecond)
-            ->MinTime(kSecondsPerRepetition)
-            ->Repetitions(kRepetitions)
-            ->DisplayAggregatesOnly();
+        registerTimedByHand(std::string("ChannelsAtOnce/") + layout.name, [&layout](benchmark::State& state) {
+            measure(state, layout);
+        })->Unit(benchmark::kMicrosecond);
     }
     return runBenchmarksShowingMedians(argc, argv);
 }

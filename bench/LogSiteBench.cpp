@@ -22,7 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kCallsPerBlock = 4096;
-constexpr int kRepetitions = 5;
 
 // The threshold of a logger that lets nothing below level 6 pass.
 std::atomic<std::uint32_t> limitThreshold{6};

@@ -1,10 +1,17 @@
 #pragma once
 // The console table of the benchmarks, without colours, with the medians of the repetitions only,
-// and the main body that every benchmark program shares.
+// the repetitions whose median it shows, and the main body that every benchmark program shares.
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <utility>
 #include <vector>
+
+// Every figure is the median of this many repetitions.
+constexpr int kRepetitions = 5;
+// How long a repetition of a benchmark timed by hand runs at least.
+constexpr double kSecondsPerRepetition = 0.25;
 
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
@@ -33,4 +40,15 @@ inline int runBenchmarksShowingMedians(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
+}
+
+/// Registers a benchmark that times itself (`SetIterationTime`), repeated for its median.
+template <typename Function>
+benchmark::internal::Benchmark* registerTimedByHand(const std::string& name, Function&& function)
+{
+    return benchmark::RegisterBenchmark(name.c_str(), std::forward<Function>(function))
+        ->UseManualTime()
+        ->MinTime(kSecondsPerRepetition)
+        ->Repetitions(kRepetitions)
+        ->DisplayAggregatesOnly();
 }

@@ -56,9 +56,6 @@ struct Geometry {
 // A ring of 64 small pictures stays in the caches; five large ones (10 MB) in the shared cache.
 const Geometry kGeometries[] = {{"64x64", 64, 64, 64}, {"1920x1080", 1920, 1080, 5}};
 
-constexpr int kRepetitions = 5;
-constexpr double kSecondsPerRepetition = 0.25;
-
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 /// Time and allocations of one part of an iteration, summed over the iterations.
@@ -176,13 +173,9 @@ void measure(benchmark::State& state, const Geometry& geometry)
 int main(int argc, char** argv)
 {
     for (const Geometry& geometry : kGeometries) {
-        benchmark::RegisterBenchmark((std::string("GrabThroughExports/") + geometry.name).c_str(),
-            [&geometry](benchmark::State& state) { measure(state, geometry); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMicrosecond)
-            ->MinTime(kSecondsPerRepetition)
-            ->Repetitions(kRepetitions)
-            ->DisplayAggregatesOnly();
+        registerTimedByHand(std::string("GrabThroughExports/") + geometry.name, [&geometry](benchmark::State& state) {
+            measure(state, geometry);
+        })->Unit(benchmark::kMicrosecond);
     }
     return runBenchmarksShowingMedians(argc, argv);
 }

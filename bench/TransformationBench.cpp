@@ -45,9 +45,6 @@ struct Image {
 const Image kImages[] = {{"640x480x3", 640, 480}, {"1920x1080x3", 1920, 1080}, {"4096x3000x3", 4096, 3000},
     {"4100x3001x3", 4100, 3001}};
 
-constexpr int kRepetitions = 5;
-constexpr double kSecondsPerRepetition = 0.25;
-
 /// Writes the picture in `buffer` (of `image`'s geometry) to `destination`.
 using Copy = std::function<void(std::uint8_t* destination, const std::shared_ptr<Buffer>& buffer, const Image& image)>;
 
@@ -220,13 +217,10 @@ int main(int argc, char** argv)
         }
         for (const Image& image : kImages) {
             const std::string name = std::string(row.name) + "/" + image.name;
-            benchmark::RegisterBenchmark(name.c_str(),
-                [copy = row.copy, image, references = referencesOf(row)](
-                    benchmark::State& state) { measure(state, image, copy, references); })
-                ->UseManualTime()
-                ->MinTime(kSecondsPerRepetition)
-                ->Repetitions(kRepetitions)
-                ->DisplayAggregatesOnly();
+            registerTimedByHand(
+                name, [copy = row.copy, image, references = referencesOf(row)](benchmark::State& state) {
+                    measure(state, image, copy, references);
+                });
         }
     }
     return runBenchmarksShowingMedians(argc, argv);

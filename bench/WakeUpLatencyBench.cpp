@@ -36,7 +36,6 @@ namespace {
 using namespace bench_host;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRepetitions = 5;
 constexpr int kWakeUpsPerRepetition = 2000;
 // Long enough for a waiter to be asleep in its wait, and far below the adapter's 7 ms wait.
 constexpr auto kSettle = std::chrono::microseconds(200);
