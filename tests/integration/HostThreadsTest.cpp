@@ -18,6 +18,22 @@ namespace {
 
 class HostThreads : public ::testing::Test {
 protected:
+    /// Starts "InitializeCameraConnector" on `handle` in a thread of its own and returns once
+    /// netcamkit holds it in Eth_initBoard; the future gives its result and text once `netcamkit`
+    /// lets it go.
+    std::future<std::string> holdAnInitialization(
+        const camera_standin_test::NetcamkitControl& netcamkit, std::uint64_t handle)
+    {
+        EXPECT_EQ(netcamkit.holdNextCall("Eth_initBoard"), 0);
+        auto initialization = std::async(std::launch::async, [this, handle] {
+            ErrorText error;
+            const std::int32_t result = adapter_.ExecuteCommand(error.get(), handle, "InitializeCameraConnector");
+            return std::to_string(result) + " " + error.str();
+        });
+        EXPECT_EQ(netcamkit.awaitHeldCall(5000), 0);
+        return initialization;
+    }
+
     Rig rig_;
     Adapter adapter_;
     ErrorText error_;
@@ -60,15 +76,7 @@ TEST_F(HostThreads, LastReleaseWhileAnotherThreadIsInsideAnExport)
         ASSERT_EQ(adapter_.GetVideoChannel(error_.get(), position, &records[position]), 0) << error_.str();
     setGeometry(adapter_, records[1].handle, 64, 48);
     ASSERT_EQ(adapter_.StartAcquisition(error_.get(), records[1].handle), 0) << error_.str();
-
-    ASSERT_EQ(netcamkit.holdNextCall("Eth_initBoard"), 0);
-    auto initialization = std::async(std::launch::async, [&] {
-        ErrorText error;
-        const std::int32_t result
-            = adapter_.ExecuteCommand(error.get(), records[1].handle, "InitializeCameraConnector");
-        return std::to_string(result) + " " + error.str();
-    });
-    ASSERT_EQ(netcamkit.awaitHeldCall(5000), 0);
+    auto initialization = holdAnInitialization(netcamkit, records[1].handle);
 
     std::atomic<int> calls{0};
     std::string lastError;
@@ -114,15 +122,7 @@ TEST_F(HostThreads, AReleaseThatLeavesAHandleOpenDoesNotWaitForAnExportHeldInNet
     for (std::uint32_t position = 0; position < 2; ++position)
         ASSERT_EQ(adapter_.GetVideoChannel(error_.get(), position, &records[position]), 0) << error_.str();
     adapter_.keep(records[1].handle);
-
-    ASSERT_EQ(netcamkit.holdNextCall("Eth_initBoard"), 0);
-    auto initialization = std::async(std::launch::async, [&] {
-        ErrorText error;
-        const std::int32_t result
-            = adapter_.ExecuteCommand(error.get(), records[1].handle, "InitializeCameraConnector");
-        return std::to_string(result) + " " + error.str();
-    });
-    ASSERT_EQ(netcamkit.awaitHeldCall(5000), 0);
+    auto initialization = holdAnInitialization(netcamkit, records[1].handle);
     auto release = std::async(std::launch::async, [&] {
         ErrorText error;
         return std::to_string(adapter_.ReleaseVideoChannel(error.get(), records[0].handle)) + " " + error.str();

@@ -12,6 +12,21 @@ namespace fk5 {
 namespace {
 
 constexpr std::uint64_t kMostBuffers = 1 << 16;
+
+// Runs work(memoryHead) on a memory head of `grabber` that no DMA channel acquires into, under the
+// grabber's mutex and that of the channel the head is bound to, if any.
+template <typename Work>
+void onIdleHead(Grabber& grabber, FkMemHead* head, Work&& work)
+{
+    std::lock_guard lock(grabber.mutex());
+    MemoryHead& memoryHead = grabber.memoryHead(head);
+    std::unique_lock<std::mutex> boundLock;
+    if (DmaChannel* bound = grabber.boundChannel(memoryHead))
+        boundLock = std::unique_lock(bound->mutex());
+    if (memoryHead.inUse)
+        throw Failure(FkErrorAcquisitionRunning, "a DMA channel acquires into the memory head");
+    work(memoryHead);
+}
 constexpr std::uint32_t kBoardNameForm = 1;
 // Memory heads take their tokens from the grabbers' series (GrabberTable), in the form of a
 // grabber's handle whose serial no grabber has, so that no handle of one kind is one of the other.
@@ -359,14 +374,7 @@ std::int32_t Simulator::addMemory(
     FkGrabber* handle, void* buffer, std::uint64_t size, std::uint64_t index, FkMemHead* head)
 {
     const GrabberTable::Use open = use(handle);
-    std::lock_guard lock(open.grabber().mutex());
-    MemoryHead& memoryHead = open.grabber().memoryHead(head);
-    std::unique_lock<std::mutex> boundLock;
-    if (DmaChannel* bound = open.grabber().boundChannel(memoryHead))
-        boundLock = std::unique_lock(bound->mutex());
-    if (memoryHead.inUse)
-        throw Failure(FkErrorAcquisitionRunning, "a DMA channel acquires into the memory head");
-    memoryHead.add(buffer, size, index);
+    onIdleHead(open.grabber(), head, [&](MemoryHead& memoryHead) { memoryHead.add(buffer, size, index); });
     registeredBuffers_.fetch_add(1, std::memory_order_relaxed);
     return static_cast<std::int32_t>(index);
 }
@@ -374,14 +382,7 @@ std::int32_t Simulator::addMemory(
 std::int32_t Simulator::deleteMemory(FkGrabber* handle, FkMemHead* head, std::uint64_t index)
 {
     const GrabberTable::Use open = use(handle);
-    std::lock_guard lock(open.grabber().mutex());
-    MemoryHead& memoryHead = open.grabber().memoryHead(head);
-    std::unique_lock<std::mutex> boundLock;
-    if (DmaChannel* bound = open.grabber().boundChannel(memoryHead))
-        boundLock = std::unique_lock(bound->mutex());
-    if (memoryHead.inUse)
-        throw Failure(FkErrorAcquisitionRunning, "a DMA channel acquires into the memory head");
-    memoryHead.remove(index);
+    onIdleHead(open.grabber(), head, [&](MemoryHead& memoryHead) { memoryHead.remove(index); });
     registeredBuffers_.fetch_sub(1, std::memory_order_relaxed);
     return FkOk;
 }
