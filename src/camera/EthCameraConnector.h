@@ -38,7 +38,8 @@ private:
     /// CameraConnected shows them for the selected port's netcamkit port and its camera.
     void setState(ConnectorState state) override REQUIRES(*lock());
     /// One port per camera index of the camera ports of the applet's processes; a camera port
-    /// that cannot be made is left out, and one whose camera index has a port already adds none.
+    /// that cannot be made is left out, and a later one with the same camera index replaces an
+    /// earlier one.
     /// XAVException "No applet is loaded!" when the applet is gone; a process whose camera-port
     /// count cannot be read ends the build with that failure.
     void buildPortMap() REQUIRES(*lock());
