@@ -3,6 +3,7 @@
 
 #include "integration/HostGrab.h"
 #include "support/Environment.h"
+#include "support/RuntimeLibrary.h"
 #include "support/TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +250,21 @@ protected:
         const std::filesystem::path directory = test_support::testFilePath("images", "");
         std::filesystem::remove_all(directory);
         return directory;
+    }
+
+    /// A planar split asked of `channel`, whose pictures the tool names `picturesAre`: refused before
+    /// any file is written.
+    static void expectPlanarSplitRefused(std::uint32_t channel, const std::string& picturesAre)
+    {
+        const std::filesystem::path directory = imageDirectory();
+        const ToolRun run = runTool("grab " + std::to_string(channel)
+            + " --count 2 --transformation RGB8PackedToPlanar --out " + inQuotes(directory.string()));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err,
+            "tvk-host: --transformation RGB8PackedToPlanar splits 8-bit RGB pictures (format 2) into three planes, and "
+            "the pictures of channel "
+                + std::to_string(channel) + " are " + picturesAre + "; no image written\n");
+        EXPECT_EQ(filesIn(directory), std::vector<std::filesystem::path>{});
     }
 
 private:
@@ -585,6 +601,8 @@ INSTANTIATE_TEST_SUITE_P(Values, TvkHostUsage,
         UsageCase{"CountNegative", "grab 0 --count -3 --out OUT", "--count: must be at least 1, not -3"},
         UsageCase{"CountBeyond32Bits", "grab 0 --count 4294967296 --out OUT",
             "--count: must be at most 4294967295, not 4294967296"},
+        UsageCase{"CountBeyond64Bits", "grab 0 --count 99999999999999999999 --out OUT",
+            "--count: must be at most 4294967295, not 99999999999999999999"},
         UsageCase{"WidthZero", "grab 0 --count 1 --width 0 --height 10 --out OUT", "--width: must be at least 1, not 0"},
         UsageCase{"TimeoutZero", "grab 0 --count 1 --timeout 0 --out OUT",
             "--timeout: must be more than 0 and at most 86400 seconds, not 0"},
@@ -593,6 +611,8 @@ INSTANTIATE_TEST_SUITE_P(Values, TvkHostUsage,
         UsageCase{"TimeoutBeyondTheClock", "grab 0 --count 1 --timeout 1e10 --out OUT",
             "--timeout: must be more than 0 and at most 86400 seconds, not 1e10"},
         UsageCase{"CameraNegative", "camera 0 --camera -1", "--camera: must be at least 0, not -1"},
+        UsageCase{"CameraBelowMinus64Bits", "camera 0 --camera -99999999999999999999",
+            "--camera: must be at least 0, not -99999999999999999999"},
         UsageCase{"PortNegative", "camera 0 --port -1", "--port: must be at least 0, not -1"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
@@ -600,14 +620,15 @@ INSTANTIATE_TEST_SUITE_P(Values, TvkHostUsage,
 // planes, each a third of the picture, written as a tiled RGB image.
 TEST_F(TvkHost, RefusesAPlanarSplitOfAGrayChannelBeforeWritingAFile)
 {
-    const std::filesystem::path directory = imageDirectory();
-    const ToolRun run
-        = runTool("grab 0 --count 2 --transformation RGB8PackedToPlanar --out " + inQuotes(directory.string()));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err,
-        "tvk-host: --transformation RGB8PackedToPlanar splits RGB pictures into three planes, and the pictures of "
-        "channel 0 have 1 component (host pixel format 0); no image written\n");
-    EXPECT_EQ(filesIn(directory), std::vector<std::filesystem::path>{});
+    expectPlanarSplitRefused(0, "8-bit gray (format 3)");
+}
+
+// The host's code of a planar picture stands for 8 and 16 bits alike: a 16-bit RGB picture would
+// be written as 8-bit RGB of torn samples.
+TEST_F(TvkHostDeepSamples, RefusesAPlanarSplitOfSixteenBitPicturesBeforeWritingAFile)
+{
+    expectPlanarSplitRefused(0, "16-bit gray (format 1)");
+    expectPlanarSplitRefused(1, "16-bit RGB (format 6)");
 }
 
 class TvkHostBrokenInventory : public TvkHost {
@@ -625,6 +646,11 @@ private:
     test_support::ScopedEnvironment inventory_;
 };
 
+constexpr char kNoChannelsLine[]
+    = "tvk-host: no channels: the adapter found no frame grabber. Check its runtime root (found from the "
+      "adapter's own path, else QUORDIR5_64 or QUORDIR5) and the inventory (FK5SIM_INVENTORY, else "
+      "etc/inventory.json of the root)";
+
 // No channel at all is no board at all: a failure, which names what to check, and the stand-in's
 // parse error once, although the adapter initialises framekit5 twice.
 TEST_F(TvkHostBrokenInventory, ChannelsFailsNamingTheSetUpToCheck)
@@ -636,10 +662,24 @@ TEST_F(TvkHostBrokenInventory, ChannelsFailsNamingTheSetUpToCheck)
     ASSERT_EQ(lines.size(), 2u) << run.err;
     EXPECT_EQ(lines[0].rfind("framekit5: ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(": is not JSON: "), std::string::npos) << lines[0];
-    EXPECT_EQ(lines[1],
-        "tvk-host: no channels: the adapter found no frame grabber. Check its runtime root (found from the "
-        "adapter's own path, else QUORDIR5_64 or QUORDIR5) and the inventory (FK5SIM_INVENTORY, else "
-        "etc/inventory.json of the root)");
+    EXPECT_EQ(lines[1], kNoChannelsLine);
+}
+
+// An adapter outside its runtime tree, with neither variable set, finds no framekit5 at all.
+TEST_F(TvkHost, ChannelsOfAnAdapterWithoutItsRuntimeRootFailNamingTheSetUpToCheck)
+{
+    const std::filesystem::path directory = test_support::testFilePath("alone", "");
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    const std::filesystem::path adapter = std::filesystem::path(test_support::adapterPath());
+    std::filesystem::copy_file(adapter, directory / adapter.filename());
+    const test_support::ScopedEnvironment wide("QUORDIR5_64", std::nullopt);
+    const test_support::ScopedEnvironment narrow("QUORDIR5", std::nullopt);
+
+    const ToolRun run = runTool("--adapter " + inQuotes((directory / adapter.filename()).string()) + " channels");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string(kNoChannelsLine) + "\n");
 }
 
 // Port 5 of a board with one port: the camera count cannot be read after the line has begun.

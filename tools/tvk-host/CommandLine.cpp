@@ -29,9 +29,11 @@ CLI::Validator wholeNumber(std::uint64_t minimum, std::uint64_t maximum)
             const auto [stop, error] = std::from_chars(digits, end, value);
             if (digits == end || stop != end || (error != std::errc() && error != std::errc::result_out_of_range))
                 return "must be a whole number from " + range + ", not " + text;
-            if ((negative && value != 0) || value < minimum)
+            // from_chars leaves the value untouched when the digits exceed 64 bits.
+            const bool beyond64Bits = error == std::errc::result_out_of_range;
+            if ((negative && (value != 0 || beyond64Bits)) || (!beyond64Bits && value < minimum))
                 return "must be at least " + std::to_string(minimum) + ", not " + text;
-            if (error == std::errc::result_out_of_range || value > maximum)
+            if (beyond64Bits || value > maximum)
                 return "must be at most " + std::to_string(maximum) + ", not " + text;
             return {};
         },

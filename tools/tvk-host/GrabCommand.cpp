@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -73,21 +74,39 @@ struct GrabTally {
     }
 };
 
-/// The file form of an image of `attributes`. Throws for a pixel format without one, and for a
-/// planar split asked of a picture that is not RGB: the adapter splits any picture into three
-/// planes, which would tile its one or four components across the image.
-PixelLayout fileLayout(const tsXAV_ImageAttributes& attributes, bool planarSplitAsked, std::uint32_t channelIndex)
+/// The file form of an image of `attributes`. Throws for a pixel format without one.
+PixelLayout fileLayout(const tsXAV_ImageAttributes& attributes)
 {
     const std::optional<PixelLayout> layout = layoutOf(attributes.pixelFormat);
     if (!layout)
         throw std::runtime_error(
             "no image file form for the host pixel format " + std::to_string(attributes.pixelFormat));
-    if (planarSplitAsked && !layout->planar)
-        throw std::runtime_error(std::string("--transformation ") + kPlanarSplit
-            + " splits RGB pictures into three planes, and the pictures of channel " + std::to_string(channelIndex)
-            + " have " + std::to_string(layout->channels) + (layout->channels == 1 ? " component" : " components")
-            + " (host pixel format " + std::to_string(attributes.pixelFormat) + "); no image written");
     return *layout;
+}
+
+/// The frame-grabber formats by their codes, as a user reads them.
+std::string describeFramekitFormat(const std::string& code)
+{
+    static const std::map<std::string, const char*> names{
+        {"1", "16-bit gray"}, {"2", "8-bit RGB"}, {"3", "8-bit gray"}, {"4", "8-bit RGBA"}, {"6", "16-bit RGB"}};
+    const auto name = names.find(code);
+    if (name == names.end())
+        return "of format " + code;
+    return std::string(name->second) + " (format " + code + ")";
+}
+
+/// Throws unless the channel's pictures are 8-bit RGB. The adapter splits any picture into three
+/// planes of a third of its bytes each: gray or RGBA pictures would come out tiled across the
+/// image, 16-bit ones with their samples' bytes torn apart, and the host's code of a planar
+/// picture does not tell 8 from 16 bits, so the frame grabber's own format is asked.
+void requireEightBitRgb(const HostChannel& channel, std::uint32_t channelIndex)
+{
+    channel.writeValue("FkFeatureKey", "FK_FORMAT");
+    const std::string format = channel.readValue("FkIntValue");
+    if (format != "2")
+        throw std::runtime_error(std::string("--transformation ") + kPlanarSplit
+            + " splits 8-bit RGB pictures (format 2) into three planes, and the pictures of channel "
+            + std::to_string(channelIndex) + " are " + describeFramekitFormat(format) + "; no image written");
 }
 
 enum class Wait { Image, TimedOut, Interrupted };
@@ -95,8 +114,7 @@ enum class Wait { Image, TimedOut, Interrupted };
 /// Waits for the next image, at least once and until `timeout` has passed, and copies it into
 /// `buffer`; the image's attributes and layout go to `attributes` and `layout`.
 Wait nextImage(const HostChannel& channel, Clock::duration timeout, const console::InterruptCatcher& interrupt,
-    bool planarSplitAsked, std::uint32_t channelIndex, tsXAV_ImageAttributes& attributes, PixelLayout& layout,
-    std::vector<unsigned char>& buffer, GrabTally& tally)
+    tsXAV_ImageAttributes& attributes, PixelLayout& layout, std::vector<unsigned char>& buffer, GrabTally& tally)
 {
     const Clock::time_point deadline = Clock::now() + timeout;
     do {
@@ -106,7 +124,7 @@ Wait nextImage(const HostChannel& channel, Clock::duration timeout, const consol
             ++tally.pending;
             continue;
         }
-        layout = fileLayout(attributes, planarSplitAsked, channelIndex);
+        layout = fileLayout(attributes);
         buffer.resize(std::size_t{attributes.width} * attributes.height * kMaxBytesPerPixel);
         if (channel.getImage(buffer.data()))
             return Wait::Image;
@@ -136,6 +154,8 @@ int grabImages(HostAdapter& adapter, std::uint32_t channelIndex, const GrabOptio
     const HostChannel channel = adapter.open(channelIndex);
     if (options.strategy)
         channel.writeValue("AcquisitionStrategy", *options.strategy);
+    if (options.transformation == kPlanarSplit)
+        requireEightBitRgb(channel, channelIndex);
     if (options.transformation)
         channel.writeValue("Transformation", *options.transformation);
     // Setting the geometry allocates the buffers, which acquisition needs.
@@ -148,7 +168,6 @@ int grabImages(HostAdapter& adapter, std::uint32_t channelIndex, const GrabOptio
 
     const auto timeout
         = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.timeoutSeconds));
-    const bool planarSplitAsked = options.transformation == kPlanarSplit;
     tsXAV_ImageAttributes attributes{};
     PixelLayout layout{};
     std::vector<unsigned char> buffer;
@@ -156,8 +175,7 @@ int grabImages(HostAdapter& adapter, std::uint32_t channelIndex, const GrabOptio
     ProgressLine progress(options.count);
     channel.startAcquisition();
     while (tally.images < options.count) {
-        const Wait outcome = nextImage(
-            channel, timeout, interrupt, planarSplitAsked, channelIndex, attributes, layout, buffer, tally);
+        const Wait outcome = nextImage(channel, timeout, interrupt, attributes, layout, buffer, tally);
         if (outcome == Wait::Interrupted)
             break;
         if (outcome == Wait::TimedOut)
