@@ -163,6 +163,9 @@ TEST(CameraConnectorSelection, ASelectionWrittenDuringARefreshTakesEffectInARefr
         EXPECT_EQ(refresh.get(), "(nothing raised)");
         EXPECT_EQ(written.get(), "(nothing raised)");
         EXPECT_EQ(rig.state(), write.state);
+        // No camera selected: the ACTION commands hidden, and no call made with a missing camera.
+        EXPECT_FALSE(rig.features()->getFeature("EthActionCommand_Send")->isAvailable());
+        EXPECT_EQ(netcamkit.journal().find(" handle "), std::string::npos) << netcamkit.journal();
         rig.write(write.feature, "0");
         ASSERT_EQ(rig.state(), ConnectorState::CameraConnected);
     }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -289,43 +290,51 @@ constexpr const char* kThreeCameras = R"({"boards": [{"type": 4354, "cameraPorts
     {"cameras": [{"name": "Far camera"}]}]}]})";
 const std::vector<std::string> kThreeCameraNames{"Left camera", "Right camera", "Far camera"};
 
+struct CameraPortLayout {
+    const char* name;
+    const char* cameraPorts; // the applet's camera indices, in the order of its camera ports
+    std::vector<std::uint32_t> cameraIndexOfPort; // under PortIndex 0, 1, …
+};
+
+void PrintTo(const CameraPortLayout& layout, std::ostream* stream) { *stream << layout.cameraPorts; }
+
+class EthCameraConnectorLayouts : public testing::TestWithParam<CameraPortLayout> { };
+
 // PortIndex counts the ports in the order of their camera indices, whatever those are, and the
 // library calls go to the camera index of the selected port.
-TEST(EthCameraConnectorLayouts, EveryPortIsReachableWhateverTheCameraIndicesOfTheCameraPorts)
+TEST_P(EthCameraConnectorLayouts, EveryPortIsReachableWhateverTheCameraIndicesOfTheCameraPorts)
 {
-    struct Layout {
-        const char* cameraPorts;
-        std::vector<std::uint32_t> cameraIndexOfPort; // under PortIndex 0, 1, …
-    };
-    // Two camera ports with one camera index reach one netcamkit port: the later one serves it.
-    const std::vector<Layout> layouts{{"0 2", {0, 2}}, {"1", {1}}, {"2 0 0", {0, 2}}};
-    for (const Layout& layout : layouts) {
-        SCOPED_TRACE(layout.cameraPorts);
-        const ConnectorRig rig{kThreeCameras, appletWithCameraPorts(layout.cameraPorts)};
-        const NetcamkitControl netcamkit;
-        rig.execute("InitializeCameraConnector");
-        EXPECT_EQ(rig.state(), ConnectorState::NoCamera);
-        rig.execute("Detect");
-        EXPECT_EQ(rig.read("PortCount"), std::to_string(layout.cameraIndexOfPort.size()));
-        for (std::size_t portIndex = 0; portIndex < layout.cameraIndexOfPort.size(); ++portIndex) {
-            const std::string cameraIndex = std::to_string(layout.cameraIndexOfPort[portIndex]);
-            SCOPED_TRACE("PortIndex " + std::to_string(portIndex));
-            rig.write("PortIndex", std::to_string(portIndex));
-            ASSERT_EQ(rig.state(), ConnectorState::CameraConnected);
-            EXPECT_EQ(rig.read("CameraName"), kThreeCameraNames[layout.cameraIndexOfPort[portIndex]]);
-            netcamkit.clearJournal();
-            rig.execute("StartAcquisition");
-            rig.execute("StopAcquisition");
-            rig.execute("EthActionCommand_Send");
-            const std::string camera = "camera 0/" + cameraIndex + "/0";
-            EXPECT_EQ(lines(netcamkit.journal()),
-                (std::vector<std::string>{"Eth_startAcquisition " + camera + " = 0",
-                    "Eth_stopAcquisition " + camera + " = 0", "Eth_sendActionCommand port 0/" + cameraIndex + " = 0"}));
-        }
-        rig.write("PortIndex", std::to_string(layout.cameraIndexOfPort.size()));
-        EXPECT_EQ(rig.state(), ConnectorState::NoPortSelected);
+    const CameraPortLayout& layout = GetParam();
+    const ConnectorRig rig{kThreeCameras, appletWithCameraPorts(layout.cameraPorts)};
+    const NetcamkitControl netcamkit;
+    rig.execute("InitializeCameraConnector");
+    EXPECT_EQ(rig.state(), ConnectorState::NoCamera);
+    rig.execute("Detect");
+    EXPECT_EQ(rig.read("PortCount"), std::to_string(layout.cameraIndexOfPort.size()));
+    for (std::size_t portIndex = 0; portIndex < layout.cameraIndexOfPort.size(); ++portIndex) {
+        const std::string cameraIndex = std::to_string(layout.cameraIndexOfPort[portIndex]);
+        SCOPED_TRACE("PortIndex " + std::to_string(portIndex));
+        rig.write("PortIndex", std::to_string(portIndex));
+        ASSERT_EQ(rig.state(), ConnectorState::CameraConnected);
+        EXPECT_EQ(rig.read("CameraName"), kThreeCameraNames[layout.cameraIndexOfPort[portIndex]]);
+        netcamkit.clearJournal();
+        rig.execute("StartAcquisition");
+        rig.execute("StopAcquisition");
+        rig.execute("EthActionCommand_Send");
+        const std::string camera = "camera 0/" + cameraIndex + "/0";
+        EXPECT_EQ(lines(netcamkit.journal()),
+            (std::vector<std::string>{"Eth_startAcquisition " + camera + " = 0",
+                "Eth_stopAcquisition " + camera + " = 0", "Eth_sendActionCommand port 0/" + cameraIndex + " = 0"}));
     }
+    rig.write("PortIndex", std::to_string(layout.cameraIndexOfPort.size()));
+    EXPECT_EQ(rig.state(), ConnectorState::NoPortSelected);
 }
+
+// Two camera ports with one camera index reach one netcamkit port: the later one serves it.
+INSTANTIATE_TEST_SUITE_P(Layouts, EthCameraConnectorLayouts,
+    testing::Values(CameraPortLayout{"ZeroAndTwo", "0 2", {0, 2}}, CameraPortLayout{"OneAlone", "1", {1}},
+        CameraPortLayout{"TwoThenZeroTwice", "2 0 0", {0, 2}}),
+    [](const testing::TestParamInfo<CameraPortLayout>& info) { return std::string(info.param.name); });
 
 TEST(EthCameraConnectorDetection, AWalkThatFailsAtAPortLeavesThePortsAfterItWithTheirCameras)
 {

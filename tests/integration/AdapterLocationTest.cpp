@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -102,6 +106,12 @@ std::string fileText(const fs::path& path)
 // the variable names the tree of the target, where a search that failed would have gone.
 TEST_F(AdapterLocation, ALinkToTheAdapterFindsTheTreeWhereTheLinkLies)
 {
+    // The loader hands out an adapter already loaded from its tree for the link too (one file).
+    if (void* loaded = dlopen(adapterPath().c_str(), RTLD_LAZY | RTLD_NOLOAD); loaded != nullptr) {
+        dlclose(loaded);
+        GTEST_SKIP() << "the adapter is loaded in this process already; run this test in a process of its own, "
+                        "as ctest does";
+    }
     const fs::path tree = test_support::testFilePath("tree", "");
     fs::remove_all(tree);
     fs::create_directories(tree / "lib");
