@@ -29,7 +29,7 @@ void checkTypeCode(std::int32_t requested, std::int32_t own, const char* access)
 {
     if (requested != typedCallCode(own))
         throw Failure(FkErrorInvalidArgument,
-            "a parameter of type " + std::to_string(own) + " is " + access + " as type "
+            "a parameter of type " + std::to_string(own) + " must be " + access + " with the type code "
                 + std::to_string(typedCallCode(own)) + ", not " + std::to_string(requested));
 }
 
