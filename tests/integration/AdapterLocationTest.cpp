@@ -12,7 +12,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
 namespace integration_test {
@@ -91,15 +90,6 @@ TEST_F(AdapterLocation, LoadedByARelativePathTheAdapterKeepsItsTreeWhenTheHostCh
 }
 
 #if !defined(_WIN32)
-namespace {
-std::string fileText(const fs::path& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-} // namespace
 
 // As on Windows, the root comes from the place of the link, not from its target: a tree of links
 // works like a tree of copies. This tree lacks trace-hub, so the log shows which tree was taken;
@@ -127,7 +117,7 @@ TEST_F(AdapterLocation, ALinkToTheAdapterFindsTheTreeWhereTheLinkLies)
 
     LoadedAdapter adapter((tree / kAdapterBelowRoot).string());
     EXPECT_EQ(adapter.openFirstChannel(), "a working channel");
-    EXPECT_EQ(fileText(log), "") << "trace-hub was found in the target's tree";
+    EXPECT_EQ(test_support::fileText(log), "") << "trace-hub was found in the target's tree";
 }
 #endif
 

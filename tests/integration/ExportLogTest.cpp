@@ -5,19 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace integration_test {
 namespace {
 
-std::string fileText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using test_support::fileText;
 
 TEST(ExportLog, TracesAndErrorLinesWhileTheHolderIsSet)
 {

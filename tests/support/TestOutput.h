@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -31,6 +35,17 @@ inline std::filesystem::path testFilePath(const std::string& kind, const std::st
         throw std::runtime_error(
             "cannot make the test output directory " + directory.string() + ": " + error.message());
     return directory / (name + extension);
+}
+
+/// The whole text of the file at `path`; std::runtime_error when it cannot be read.
+inline std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    if (!file)
+        throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 } // namespace test_support

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -37,15 +36,7 @@ public:
     TraceLog& operator=(const TraceLog&) = delete;
 
     /// Everything written so far.
-    std::string text() const
-    {
-        std::ifstream file(path_);
-        if (!file)
-            throw std::runtime_error("cannot read the trace log " + path_.string() + ": " + std::strerror(errno));
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    std::string text() const { return fileText(path_); }
 
 private:
     std::filesystem::path path_;
